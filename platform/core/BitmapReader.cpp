@@ -108,7 +108,7 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     if (headerSize != CoreHeaderSize && headerSize < InfoHeaderSize)
         RaiseInvalidBitmap();
     // The whole header must be there, even the parts this reader skips.
-    if (offset + headerSize > source.Size())
+    if (!source.Reaches(offset + headerSize))
         RaiseStreamReadError();
     const std::uint32_t readSize = std::min<std::uint32_t>(headerSize, bytes.size());
     ReadExactly(source, offset, std::span(bytes).first(readSize));
@@ -149,7 +149,7 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
         header.colorsUsed != 0 ? header.colorsUsed : (header.bitCount <= 8 ? (1u << header.bitCount) : 0);
     const std::uint64_t entrySize = header.Kind() == BitmapHeaderKind::Core ? 3 : 4;
     const std::uint64_t tableBytes = declaredEntries * entrySize;
-    if (tableStart + tableBytes > source.Size())
+    if (!source.Reaches(tableStart + tableBytes))
         RaiseStreamReadError();
     info.tableEnd = tableStart + tableBytes;
 
@@ -473,7 +473,7 @@ Raster DecodeDibPixels(const DibInfo& info, const ByteSource& source, std::uint6
 
 DecodedBitmap ReadBitmapFile(const ByteSource& file)
 {
-    if (file.Size() == 0)
+    if (!file.Reaches(1))
         return {};
     const BitmapFileInfo info = ReadBitmapFileInfo(file);
     return DecodedBitmap{DecodeDibPixels(info.dib, file, info.pixelOffset), info.dib.ReportedColorTable()};

@@ -182,13 +182,18 @@ TBitmap& BitmapToModify(TPicture& picture)
 
 PictureColorTable ReadPictureColorTable(const std::string& path)
 {
+    return ReadPictureColorTable(path, FolderEntry{});
+}
+
+PictureColorTable ReadPictureColorTable(const std::string& path, const FolderEntry& entry)
+{
     PictureColorTable result;
     result.kind = PictureKindOfFile(path);
-    const FileSource file(path);
+    const FileSource file(path, entry);
     switch (result.kind) {
     case PictureKind::Bitmap:
         // As TBitmap reads it: an empty file is an empty bitmap without a table.
-        if (file.Size() != 0) {
+        if (file.Reaches(1)) {
             const BitmapFileInfo info = ReadBitmapFileInfo(file);
             result.header = info.dib.header;
             result.colorTable = info.dib.ReportedColorTable();
