@@ -63,9 +63,9 @@ test-sanitize:
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer on each reader (bitmap, icon, metafile), side by side, for
-# FUZZ_SECONDS each with FUZZ_WORKERS processes each. Findings are kept in
-# build-fuzz/findings/.
+# libFuzzer on each reader (bitmap, icon, metafile, and palette-extract's
+# palette inputs), side by side, for FUZZ_SECONDS each with FUZZ_WORKERS
+# processes each. Findings are kept in build-fuzz/findings/.
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 2
