@@ -196,7 +196,3 @@ struct PictureColorTable {
 // the file, for a bitmap's headers and table and for a metafile's header.
 // Icons are opened but not read: their images are all pixels.
 PictureColorTable ReadPictureColorTable(const std::string& path);
-
-// The text after the last full stop of path, provided that no folder
-// separator follows it; otherwise empty.
-std::string ExtractFileExtension(const std::string& path);

@@ -292,13 +292,4 @@ TEST(FailureDisplayText, RunningOutOfMemoryReadsAsTheWindowShowsIt)
               "System Error.  Code: 12.\nCannot allocate memory.");
 }
 
-TEST(ExtractFileExtension, TakesTheTextAfterTheLastDotOfTheName)
-{
-    const std::string d(1, PathDelim);
-    EXPECT_EQ(ExtractFileExtension("a" + d + "b.c" + d + "d.bmp"), "bmp");
-    EXPECT_EQ(ExtractFileExtension("a" + d + "b.c" + d + "d"), "");
-    EXPECT_EQ(ExtractFileExtension("a" + d + ".hidden"), "hidden");
-    EXPECT_EQ(ExtractFileExtension("a" + d + "name."), "");
-}
-
 }  // namespace
