@@ -3,7 +3,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz
+.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +21,14 @@ run: samples
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# palette-extract against the programs its files meet: pictures that Pillow
+# and ImageMagick write are read here equal to Pillow's getpalette(), and the
+# palettes written here are loaded by GIMP 2.10 in batch mode, every entry
+# compared. Needs no display.
+test-interop: build
+	@scripts/install-deps.sh gimp python3-pil imagemagick
+	scripts/test-interop.py $(BUILD_DIR)
 
 # Google Benchmark, Pillow and valgrind (for profiling a case) are needed
 # only here. The programs alone are built, then bench/compare runs
