@@ -24,20 +24,19 @@ const char* KindName(PictureKind kind)
     return "metafile";
 }
 
-std::string CompressionName(std::uint32_t compression)
+std::string CompressionName(BitmapCompression compression)
 {
     switch (compression) {
-    case BI_RGB:
+    case BitmapCompression::Rgb:
         return "BI_RGB";
-    case BI_RLE8:
+    case BitmapCompression::RunLength8:
         return "BI_RLE8";
-    case BI_RLE4:
+    case BitmapCompression::RunLength4:
         return "BI_RLE4";
-    case BI_BITFIELDS:
+    case BitmapCompression::BitFields:
         return "BI_BITFIELDS";
-    default:
-        return std::to_string(compression);
     }
+    return std::to_string(static_cast<std::uint32_t>(compression));
 }
 
 std::string HeaderKindName(const DibHeader& header)

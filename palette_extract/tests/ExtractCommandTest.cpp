@@ -233,7 +233,7 @@ TEST_F(ExtractCommandTest, ListDescribesEachInputFromItsHeaderAndTable)
         folder + PathDelim + "a.bmp",
         Put("core.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 1, .headerSize = 12,
                                          .colorTable = DistinctTable(2), .pixels = {0, 0, 0, 0}})),
-        Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BI_RLE8, .colorTable = table,
+        Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table,
                                         .pixels = {2, 1, 0, 1}})),
         Put("photo.bmp", TwentyFourBit()),
         Put("empty.bmp", {}),

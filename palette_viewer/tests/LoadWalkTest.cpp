@@ -142,7 +142,7 @@ TEST_F(LoadWalkTest, BitmapsWithoutATableLeaveThePaletteAndGoOn)
 
     PutAlone("deep.bmp", TwentyFourBit());
     Put("empty.bmp", {});
-    Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BI_RLE8, .colorTable = DistinctTable(256), .pixels = {2, 1, 0, 1}}));
+    Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {2, 1, 0, 1}}));
     ClickLoad();
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(CurrentPalette, before);

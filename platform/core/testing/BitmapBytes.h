@@ -3,6 +3,7 @@
 // valid file and break one field: file[28] = 16; // bits per pixel
 #pragma once
 
+#include "BitmapReader.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ struct BitmapSpec {
     std::int32_t width = 4;
     std::int32_t height = 2;  // negative for top-down rows
     std::uint16_t bitCount = 8;
-    std::uint32_t compression = 0;
+    BitmapCompression compression = BitmapCompression::Rgb;  // any other value too: BitmapCompression{7}
     std::uint32_t colorsUsed = 0;
     std::uint32_t headerSize = 40;  // 12 writes the core header
     std::vector<RGBQUAD> colorTable;  // written as given; 3 bytes an entry after a core header
@@ -82,7 +83,7 @@ inline Bytes BuildDib(const BitmapSpec& layout)
             .I32(layout.height)      // height, negative for top-down
             .U16(1)                // planes
             .U16(layout.bitCount)    // bits per pixel
-            .U32(layout.compression) // compression
+            .U32(static_cast<std::uint32_t>(layout.compression)) // compression
             .U32(static_cast<std::uint32_t>(layout.pixels.size()))  // image size
             .I32(2835)             // horizontal pixels per metre
             .I32(2835)             // vertical pixels per metre

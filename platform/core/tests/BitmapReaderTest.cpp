@@ -57,9 +57,9 @@ std::vector<TableCase> TableCases()
         {"24 bits has none", {.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}, {}},
         {"24 bits with an optimisation table still has none", {.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {1, 2, 3, 0}}, {}},
         {"16 bits has none", {.width = 2, .height = 1, .bitCount = 16, .pixels = {0, 0, 0, 0}}, {}},
-        {"32 bits with bit fields has none", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}, {}},
-        {"run-length 8 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 8, .compression = BI_RLE8, .colorTable = table256, .pixels = {4, 7, 0, 1}}, {}},
-        {"run-length 4 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 4, .compression = BI_RLE4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}, {}},
+        {"32 bits with bit fields has none", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}, {}},
+        {"run-length 8 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 8, .compression = BitmapCompression::RunLength8, .colorTable = table256, .pixels = {4, 7, 0, 1}}, {}},
+        {"run-length 4 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}, {}},
     };
 }
 
@@ -142,13 +142,13 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x7FFF in 5-5-5 is white; 0x001F is full blue.
         DirectColourCase{"Rgb555White", {.width = 1, .height = 1, .bitCount = 16, .pixels = {0xFF, 0x7F, 0, 0}}, Raster::Opaque(255, 255, 255)},
         DirectColourCase{"Rgb555Blue", {.width = 1, .height = 1, .bitCount = 16, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 255)},
-        DirectColourCase{"Rgb565Green", {.width = 1, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}}, Raster::Opaque(0, 255, 0)},
+        DirectColourCase{"Rgb565Green", {.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}}, Raster::Opaque(0, 255, 0)},
         DirectColourCase{"Bgrx32IgnoresFourthByte", {.width = 1, .height = 1, .bitCount = 32, .pixels = {0x10, 0x20, 0x30, 0x00}}, Raster::Opaque(0x30, 0x20, 0x10)},
-        DirectColourCase{"BitFields32Swapped", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFF, 0xFF00, 0xFF0000}, .pixels = {0x10, 0x20, 0x30, 0x40}}, Raster::Opaque(0x10, 0x20, 0x30)},
-        DirectColourCase{"ZeroMasksGiveBlack", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0, 0, 0}, .pixels = {0xFF, 0xFF, 0xFF, 0xFF}}, Raster::Opaque(0, 0, 0)},
-        DirectColourCase{"FullWidthMaskTakesTopByte", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFFFFFFFF, 0, 0}, .pixels = {0, 0, 0, 0xAB}}, Raster::Opaque(0xAB, 0, 0)},
-        DirectColourCase{"OverlappingMasks", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFF00, 0xFF00, 0xFF}, .pixels = {0x01, 0x80, 0, 0}}, Raster::Opaque(0x80, 0x80, 0x01)},
-        DirectColourCase{"MasksInsideA52ByteHeader", {.width = 1, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS, .headerSize = 52, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 0)}),
+        DirectColourCase{"BitFields32Swapped", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF, 0xFF00, 0xFF0000}, .pixels = {0x10, 0x20, 0x30, 0x40}}, Raster::Opaque(0x10, 0x20, 0x30)},
+        DirectColourCase{"ZeroMasksGiveBlack", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0, 0, 0}, .pixels = {0xFF, 0xFF, 0xFF, 0xFF}}, Raster::Opaque(0, 0, 0)},
+        DirectColourCase{"FullWidthMaskTakesTopByte", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFFFFFFFF, 0, 0}, .pixels = {0, 0, 0, 0xAB}}, Raster::Opaque(0xAB, 0, 0)},
+        DirectColourCase{"OverlappingMasks", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF00, 0xFF00, 0xFF}, .pixels = {0x01, 0x80, 0, 0}}, Raster::Opaque(0x80, 0x80, 0x01)},
+        DirectColourCase{"MasksInsideA52ByteHeader", {.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .headerSize = 52, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Every pixel of 24-bit rows, the last one of each row too, whose fourth
@@ -254,7 +254,7 @@ TEST(BitmapPixels, VeryWideRowsDecodeInPieces)
 struct RunLengthCase {
     const char* name;
     std::uint16_t bitCount;
-    std::uint32_t compression;
+    BitmapCompression compression;
     int width;
     int height;
     std::vector<std::uint8_t> data;
@@ -278,22 +278,22 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, RunLengthTest,
     testing::Values(
         // A run of 3 of index 5, then an absolute run 1 2 3 (padded), end of line, a run on the upper row, end.
-        RunLengthCase{"Rle8RunsAndAbsolute", 8, BI_RLE8, 6, 2, {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1}, {{9, 9, 0, 0, 0, 0}, {5, 5, 5, 1, 2, 3}}},
-        RunLengthCase{"Rle8RunOverrunsTheRow", 8, BI_RLE8, 2, 1, {200, 7, 0, 1}, {{7, 7}}},
-        RunLengthCase{"Rle8DeltaSkipsPixels", 8, BI_RLE8, 3, 2, {0, 2, 1, 1, 1, 4, 0, 1}, {{0, 4, 0}, {0, 0, 0}}},
-        RunLengthCase{"Rle8DeltaPastTheTopStops", 8, BI_RLE8, 2, 2, {0, 2, 0, 9, 1, 4, 0, 1}, {{0, 0}, {0, 0}}},
-        RunLengthCase{"Rle8AbsoluteOverrunsTheRow", 8, BI_RLE8, 2, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {{1, 2}}},
-        RunLengthCase{"Rle8EndsEarly", 8, BI_RLE8, 3, 1, {2, 6}, {{6, 6, 0}}},
-        RunLengthCase{"Rle8AbsoluteRunEndsEarly", 8, BI_RLE8, 5, 1, {0, 5, 1, 2}, {{1, 2, 0, 0, 0}}},
+        RunLengthCase{"Rle8RunsAndAbsolute", 8, BitmapCompression::RunLength8, 6, 2, {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1}, {{9, 9, 0, 0, 0, 0}, {5, 5, 5, 1, 2, 3}}},
+        RunLengthCase{"Rle8RunOverrunsTheRow", 8, BitmapCompression::RunLength8, 2, 1, {200, 7, 0, 1}, {{7, 7}}},
+        RunLengthCase{"Rle8DeltaSkipsPixels", 8, BitmapCompression::RunLength8, 3, 2, {0, 2, 1, 1, 1, 4, 0, 1}, {{0, 4, 0}, {0, 0, 0}}},
+        RunLengthCase{"Rle8DeltaPastTheTopStops", 8, BitmapCompression::RunLength8, 2, 2, {0, 2, 0, 9, 1, 4, 0, 1}, {{0, 0}, {0, 0}}},
+        RunLengthCase{"Rle8AbsoluteOverrunsTheRow", 8, BitmapCompression::RunLength8, 2, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {{1, 2}}},
+        RunLengthCase{"Rle8EndsEarly", 8, BitmapCompression::RunLength8, 3, 1, {2, 6}, {{6, 6, 0}}},
+        RunLengthCase{"Rle8AbsoluteRunEndsEarly", 8, BitmapCompression::RunLength8, 5, 1, {0, 5, 1, 2}, {{1, 2, 0, 0, 0}}},
         // A delta of 255 across: the run after it falls past the row and is dropped.
-        RunLengthCase{"Rle8DeltaPastTheRow", 8, BI_RLE8, 2, 2, {1, 3, 0, 2, 255, 0, 1, 4, 0, 0, 1, 5, 0, 1}, {{5, 0}, {3, 0}}},
+        RunLengthCase{"Rle8DeltaPastTheRow", 8, BitmapCompression::RunLength8, 2, 2, {1, 3, 0, 2, 255, 0, 1, 4, 0, 0, 1, 5, 0, 1}, {{5, 0}, {3, 0}}},
         // A delta of 255 across and up leaves the bitmap; nothing after it is drawn.
-        RunLengthCase{"Rle8DeltaPastTheRowAndTheTop", 8, BI_RLE8, 2, 2, {1, 3, 0, 2, 255, 255, 1, 4, 0, 1}, {{0, 0}, {3, 0}}},
-        RunLengthCase{"Rle8AbsoluteRunPastTheRowOnTheTopRow", 8, BI_RLE8, 2, 2, {0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1}, {{1, 2}, {0, 0}}},
-        RunLengthCase{"Rle4RunOverrunsTheLastRow", 4, BI_RLE4, 3, 1, {9, 0x12, 0, 0, 4, 0x34, 0, 1}, {{1, 2, 1}}},
-        RunLengthCase{"Rle8MoreLinesThanTheBitmap", 8, BI_RLE8, 1, 1, {1, 3, 0, 0, 1, 4, 0, 0, 1, 5}, {{3}}},
-        RunLengthCase{"Rle4AlternatesNibbles", 4, BI_RLE4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
-        RunLengthCase{"Rle4AbsoluteOddCount", 4, BI_RLE4, 4, 1, {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1}, {{3, 4, 5, 0}}}),
+        RunLengthCase{"Rle8DeltaPastTheRowAndTheTop", 8, BitmapCompression::RunLength8, 2, 2, {1, 3, 0, 2, 255, 255, 1, 4, 0, 1}, {{0, 0}, {3, 0}}},
+        RunLengthCase{"Rle8AbsoluteRunPastTheRowOnTheTopRow", 8, BitmapCompression::RunLength8, 2, 2, {0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1}, {{1, 2}, {0, 0}}},
+        RunLengthCase{"Rle4RunOverrunsTheLastRow", 4, BitmapCompression::RunLength4, 3, 1, {9, 0x12, 0, 0, 4, 0x34, 0, 1}, {{1, 2, 1}}},
+        RunLengthCase{"Rle8MoreLinesThanTheBitmap", 8, BitmapCompression::RunLength8, 1, 1, {1, 3, 0, 0, 1, 4, 0, 0, 1, 5}, {{3}}},
+        RunLengthCase{"Rle4AlternatesNibbles", 4, BitmapCompression::RunLength4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
+        RunLengthCase{"Rle4AbsoluteOddCount", 4, BitmapCompression::RunLength4, 4, 1, {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1}, {{3, 4, 5, 0}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Refusals ------------------------------------------------------------------
@@ -351,10 +351,10 @@ std::vector<RefusalCase> RefusalCases()
         {"BitsPerPixel7", [] { return With(Valid8Bit(), BitCountField, 7, 2); }, NotValid},
         {"CoreHeader16Bits", [] { return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .headerSize = 12, .pixels = {0, 0, 0, 0}}); }, NotValid},
         {"JpegCompression", [] { return With(Valid8Bit(), CompressionField, 4); }, NotValid},
-        {"Rle8At4Bits", [] { return With(With(Valid8Bit(), BitCountField, 4, 2), CompressionField, BI_RLE8); }, NotValid},
-        {"BitFieldsAt8Bits", [] { return With(Valid8Bit(), CompressionField, BI_BITFIELDS); }, NotValid},
-        {"RunLengthTopDown", [] { return With(With(Valid8Bit(), CompressionField, BI_RLE8), HeightField, std::uint32_t(-2)); }, NotValid},
-        {"BitFieldMasksCutShort", [] { return Bytes(BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS})); }, StreamRead},
+        {"Rle8At4Bits", [] { return With(With(Valid8Bit(), BitCountField, 4, 2), CompressionField, std::uint32_t(BitmapCompression::RunLength8)); }, NotValid},
+        {"BitFieldsAt8Bits", [] { return With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::BitFields)); }, NotValid},
+        {"RunLengthTopDown", [] { return With(With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::RunLength8)), HeightField, std::uint32_t(-2)); }, NotValid},
+        {"BitFieldMasksCutShort", [] { return Bytes(BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields})); }, StreamRead},
         {"WidthZero", [] { return With(Valid8Bit(), WidthField, 0); }, NotValid},
         {"WidthNegative", [] { return With(Valid8Bit(), WidthField, std::uint32_t(-4)); }, NotValid},
         {"HeightZero", [] { return With(Valid8Bit(), HeightField, 0); }, NotValid},
