@@ -2,6 +2,7 @@
 #include "ExtractReport.h"
 
 #include "ByteSource.h"
+#include "ColourText.h"
 #include "PaletteFormats.h"
 
 #include <algorithm>
@@ -44,13 +45,10 @@ std::string HeaderKindName(const DibHeader& header)
     return header.Kind() == BitmapHeaderKind::Core ? "core" : "info";
 }
 
-std::string ColourText(const std::vector<RGBQUAD>& table, std::size_t index)
+// The entry's colour, or "none" past the end of a shorter table.
+std::string ColourTextOrNone(const std::vector<RGBQUAD>& table, std::size_t index)
 {
-    if (index >= table.size())
-        return "none";
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
-    return text;
+    return index < table.size() ? ColourText(table[index]) : "none";
 }
 
 }  // namespace
@@ -172,7 +170,7 @@ std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGB
         if (inBoth && first[k] == second[k])
             continue;
         ++count;
-        lines += "    " + std::to_string(k) + ": " + ColourText(first, k) + " " + ColourText(second, k);
+        lines += "    " + std::to_string(k) + ": " + ColourTextOrNone(first, k) + " " + ColourTextOrNone(second, k);
         // The fourth byte is part of the table too; say so when only it differs from the colours.
         if (inBoth && first[k].rgbReserved != second[k].rgbReserved) {
             char reserved[32];
