@@ -24,6 +24,9 @@ public:
     virtual int Height() const = 0;
     // What an image control paints: straight 0xAARRGGBB pixels, or nothing.
     virtual const Raster* DisplayPixels() const = 0;
+    // Whether every one of those pixels has alpha 255, so that they may be
+    // copied rather than blended.
+    virtual bool Opaque() const = 0;
     // Replaces the content from a file's bytes; on failure the graphic is
     // left for the caller to discard.
     virtual void LoadFromSource(const ByteSource& source) = 0;
@@ -50,12 +53,14 @@ public:
     int Width() const override { return pixels_.Width(); }
     int Height() const override { return pixels_.Height(); }
     const Raster* DisplayPixels() const override { return &pixels_; }
+    bool Opaque() const override { return true; }
     void LoadFromSource(const ByteSource& source) override;
 
     // The colour table that the bitmap was read with; empty for bitmaps of
     // more than 8 bits per pixel and for run-length encoded ones.
     const std::vector<RGBQUAD>& ColorTable() const { return colorTable_; }
     Raster& Pixels() { return pixels_; }
+    const Raster& Pixels() const { return pixels_; }
 
     // The same surface on every access.
     TCanvas& Canvas();
@@ -74,6 +79,8 @@ public:
     int Width() const override { return pixels_.Width(); }
     int Height() const override { return pixels_.Height(); }
     const Raster* DisplayPixels() const override { return &pixels_; }
+    // Icons carry real alpha.
+    bool Opaque() const override { return false; }
     void LoadFromSource(const ByteSource& source) override;
 
 private:
@@ -87,6 +94,7 @@ public:
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     const Raster* DisplayPixels() const override { return nullptr; }
+    bool Opaque() const override { return false; }
     void LoadFromSource(const ByteSource& source) override;
 
 private:
@@ -136,10 +144,13 @@ public:
     // On failure the previous graphic stays.
     void LoadFromFile(const std::string& path);
 
-    TGraphic* Graphic() const { return graphic_.get(); }
+    // A picture that is read only hands out its graphic read only.
+    TGraphic* Graphic() { return graphic_.get(); }
+    const TGraphic* Graphic() const { return graphic_.get(); }
     void SetGraphic(std::unique_ptr<TGraphic> graphic);
     // The graphic as a bitmap, or nullptr when it is something else.
-    TBitmap* Bitmap() const { return dynamic_cast<TBitmap*>(graphic_.get()); }
+    TBitmap* Bitmap() { return dynamic_cast<TBitmap*>(graphic_.get()); }
+    const TBitmap* Bitmap() const { return dynamic_cast<const TBitmap*>(graphic_.get()); }
 
     std::function<void()> OnChange;
 
