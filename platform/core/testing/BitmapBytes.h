@@ -130,4 +130,31 @@ inline std::vector<std::uint8_t> IndexRows(int width, int height, std::uint8_t f
     return rows;
 }
 
+// The table as a reader widens entries that the file stores in three bytes,
+// and as formats without a fourth byte give it back: the fourth byte zero.
+inline std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
+{
+    for (RGBQUAD& entry : table)
+        entry.rgbReserved = 0;
+    return table;
+}
+
+// Small valid bitmaps for tests that need a picture of a kind, not a layout:
+// 20 by 20 pixels at 8 bits per pixel (large enough to show under the grid),
+// a row of eight at 4 bits, and one pixel at 24 bits, without a table.
+inline Bytes EightBit(const std::vector<RGBQUAD>& table, std::uint32_t colorsUsed = 0)
+{
+    return BuildBitmapFile({.width = 20, .height = 20, .colorsUsed = colorsUsed, .colorTable = table, .pixels = IndexRows(20, 20, 0)});
+}
+
+inline Bytes FourBit(const std::vector<RGBQUAD>& table)
+{
+    return BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x01, 0x23, 0x45, 0x67}});
+}
+
+inline Bytes TwentyFourBit()
+{
+    return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}});
+}
+
 }  // namespace bitmap_bytes

@@ -2,6 +2,7 @@
 
 #include "BitmapBytes.h"
 #include "Exceptions.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 using namespace bitmap_bytes;
 
 namespace {
+
+using test_names::PrintTo;
 
 DecodedBitmap Read(const std::vector<std::uint8_t>& file)
 {
@@ -31,13 +34,6 @@ struct TableCase {
     std::vector<RGBQUAD> expected;
 };
 
-std::vector<RGBQUAD> Widened(std::vector<RGBQUAD> table)
-{
-    for (RGBQUAD& entry : table)
-        entry.rgbReserved = 0;
-    return table;
-}
-
 std::vector<TableCase> TableCases()
 {
     const auto table256 = DistinctTable(256);
@@ -50,8 +46,8 @@ std::vector<TableCase> TableCases()
         {"8 bits, colour count 300 keeps 256", {.width = 4, .height = 2, .bitCount = 8, .colorsUsed = 300, .colorTable = longTable, .pixels = IndexRows(4, 2)}, table256},
         {"4 bits, count 0 means 16", {.width = 8, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16), .pixels = {0x01, 0x23, 0x45, 0x67}}, DistinctTable(16)},
         {"1 bit, count 0 means 2", {.width = 8, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2), .pixels = {0xA5, 0, 0, 0}}, DistinctTable(2)},
-        {"core header widens entries with 0", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 12, .colorTable = table256, .pixels = IndexRows(4, 2)}, Widened(table256)},
-        {"core header, 1 bit", {.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0xFF, 0, 0, 0}}, Widened(DistinctTable(2))},
+        {"core header widens entries with 0", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 12, .colorTable = table256, .pixels = IndexRows(4, 2)}, WithoutFourthByte(table256)},
+        {"core header, 1 bit", {.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0xFF, 0, 0, 0}}, WithoutFourthByte(DistinctTable(2))},
         {"version 5 header of 124 bytes", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 124, .colorTable = table256, .pixels = IndexRows(4, 2)}, table256},
         {"top-down rows", {.width = 4, .height = -2, .bitCount = 8, .colorTable = table256, .pixels = IndexRows(4, 2)}, table256},
         {"24 bits has none", {.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}, {}},
@@ -75,13 +71,7 @@ TEST_P(ColorTableTest, ReportsTheFileTableExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ColorTableTest, testing::ValuesIn(TableCases()),
-                         [](const testing::TestParamInfo<TableCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         test_names::CaseName);
 
 // --- Pixels ------------------------------------------------------------------
 
@@ -149,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         DirectColourCase{"FullWidthMaskTakesTopByte", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFFFFFFFF, 0, 0}, .pixels = {0, 0, 0, 0xAB}}, Raster::Opaque(0xAB, 0, 0)},
         DirectColourCase{"OverlappingMasks", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF00, 0xFF00, 0xFF}, .pixels = {0x01, 0x80, 0, 0}}, Raster::Opaque(0x80, 0x80, 0x01)},
         DirectColourCase{"MasksInsideA52ByteHeader", {.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .headerSize = 52, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 // Every pixel of 24-bit rows, the last one of each row too, whose fourth
 // byte is the row's padding or the next row; widths with and without padding.
@@ -294,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
         RunLengthCase{"Rle8MoreLinesThanTheBitmap", 8, BitmapCompression::RunLength8, 1, 1, {1, 3, 0, 0, 1, 4, 0, 0, 1, 5}, {{3}}},
         RunLengthCase{"Rle4AlternatesNibbles", 4, BitmapCompression::RunLength4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
         RunLengthCase{"Rle4AbsoluteOddCount", 4, BitmapCompression::RunLength4, 4, 1, {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1}, {{3, 4, 5, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 // --- Refusals ------------------------------------------------------------------
 
@@ -382,7 +372,7 @@ TEST_P(RefusalTest, EndsWithTheReadersMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusalTest, testing::ValuesIn(RefusalCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_names::CaseName);
 
 // Size fields that a reader does not need may lie freely; the pixel offset
 // may point past the end, which leaves every pixel missing.

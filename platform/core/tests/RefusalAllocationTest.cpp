@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Graphics.h"
 #include "PictureBytes.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <string>
 
 namespace {
+
+using test_names::PrintTo;
 
 std::atomic<std::size_t> largestAllocation{0};
 
@@ -160,7 +163,7 @@ TEST_P(RefusalAllocationTest, RefusesWithoutALargeAllocation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, RefusalAllocationTest, testing::ValuesIn(HostileHeaders()),
-                         [](const testing::TestParamInfo<HostileHeader>& info) { return std::string(info.param.name); });
+                         test_names::CaseName);
 
 // The counter itself works: an accepted picture of 4 MiB is counted.
 TEST(RefusalAllocationTest, CountsTheRasterOfAnAcceptedPicture)
