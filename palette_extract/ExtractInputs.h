@@ -6,8 +6,8 @@
 // files only, as the walk does.
 #pragma once
 
-#include "Graphics.h"
 #include "PaletteInput.h"
+#include "PictureColorTable.h"
 
 #include <optional>
 #include <string>

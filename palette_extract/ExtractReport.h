@@ -2,8 +2,8 @@
 // --compare groups and differences, and the CRC-32 that names a table.
 #pragma once
 
-#include "Graphics.h"
 #include "PaletteInput.h"
+#include "PictureColorTable.h"
 
 #include <string>
 #include <vector>

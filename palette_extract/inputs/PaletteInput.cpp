@@ -1,9 +1,9 @@
 #include "PaletteInput.h"
 
 #include "BitmapReader.h"
-#include "Graphics.h"
 #include "ImagePalettes.h"
 #include "PaletteFiles.h"
+#include "PictureColorTable.h"
 #include "PngDecoder.h"
 #include "SysUtils.h"
 
