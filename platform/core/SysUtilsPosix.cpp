@@ -37,6 +37,8 @@ OpenFolder::~OpenFolder()
 struct SearchHandle {
     explicit SearchHandle(DIR* directory, std::string folder) : directory(directory), folder(std::move(folder)) {}
     ~SearchHandle() { ::closedir(directory); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
 
     int Descriptor() const { return ::dirfd(directory); }
 

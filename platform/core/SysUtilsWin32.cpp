@@ -33,6 +33,8 @@ void UseBinaryStandardStreams()
 struct SearchHandle {
     SearchHandle(HANDLE search, std::string folder) : search(search), folder(std::move(folder)) {}
     ~SearchHandle() { ::FindClose(search); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
 
     HANDLE search;
     WIN32_FIND_DATAA found{};

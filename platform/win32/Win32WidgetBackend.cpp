@@ -1,10 +1,8 @@
+#include "Win32WidgetBackend.h"
+
 #include "Dialogs.h"
 #include "Forms.h"
 #include "StdCtrls.h"
-
-// Last, since it brings windows.h.
-#include "Win32WidgetBackend.h"
-
 #include "Win32ButtonWindow.h"
 #include "Win32FormWindow.h"
 #include "Win32ImageWindow.h"
@@ -63,9 +61,7 @@ void Win32WidgetBackend::Initialize(const std::string& /*applicationTitle*/)
 
 std::unique_ptr<NativeWindow> Win32WidgetBackend::CreateFormWindow(TForm& form)
 {
-    auto window = std::make_unique<Win32FormWindow>(form);
-    forms_.push_back(window.get());
-    return window;
+    return std::make_unique<Win32FormWindow>(form, *this);
 }
 
 std::unique_ptr<NativeWindow> Win32WidgetBackend::CreateButtonWindow(TButton& button, NativeWindow& form)
@@ -94,7 +90,6 @@ void Win32WidgetBackend::RunMessageLoop()
 
 void Win32WidgetBackend::Finalize()
 {
-    forms_.clear();
     if (registered_) {
         UnregisterClassA(Win32FormWindow::ClassName, Instance());
         UnregisterClassA(Win32ImageWindow::ClassName, Instance());
@@ -134,6 +129,16 @@ void Win32WidgetBackend::ShowErrorBox(const std::string& title, const std::strin
     // OK; with none, the whole task waits.
     const HWND owner = OwnerWindow();
     MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
+}
+
+void Win32WidgetBackend::AddForm(Win32FormWindow& form)
+{
+    forms_.push_back(&form);
+}
+
+void Win32WidgetBackend::RemoveForm(Win32FormWindow& form)
+{
+    std::erase(forms_, &form);
 }
 
 bool Win32WidgetBackend::IsForm(HWND handle) const

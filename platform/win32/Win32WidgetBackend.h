@@ -5,8 +5,6 @@
 #pragma once
 
 #include "NativeWidgets.h"
-
-// Last, since it brings windows.h.
 #include "Win32Window.h"
 
 #include <memory>
@@ -28,6 +26,10 @@ public:
 
     bool ExecuteSaveDialog(TSaveDialog& dialog) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
+
+    // Called by each form window as it is made and as it goes.
+    void AddForm(Win32FormWindow& form);
+    void RemoveForm(Win32FormWindow& form);
 
 private:
     bool IsForm(HWND handle) const;
