@@ -40,6 +40,8 @@ int GetFileStatus(const std::string& path, FileStatus& status)
 struct SearchHandle {
     explicit SearchHandle(DIR* directory, std::string folder) : directory(directory), folder(std::move(folder)) {}
     ~SearchHandle() { ::closedir(directory); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
 
     DIR* directory;
     std::string folder;

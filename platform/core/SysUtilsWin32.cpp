@@ -54,6 +54,8 @@ int GetFileStatus(const std::string& path, FileStatus& status)
 struct SearchHandle {
     explicit SearchHandle(HANDLE search) : search(search) {}
     ~SearchHandle() { ::FindClose(search); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
 
     HANDLE search;
     WIN32_FIND_DATAA found{};
