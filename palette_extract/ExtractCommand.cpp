@@ -3,14 +3,15 @@
 #include "ExtractCommand.h"
 
 #include "AtomicFile.h"
+#include "ByteSource.h"
 #include "Exceptions.h"
 #include "ExtractOptions.h"
 #include "ExtractReport.h"
 #include "Graphics.h"
 #include "PaletteFormats.h"
-#include "SysUtils.h"
-
+#include "PictureColorTable.h"
 #include "Limits.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <functional>
@@ -39,7 +40,7 @@ std::string PaletteName(const std::string& path)
 // Why Load leaves a bitmap that has headers without a table to copy.
 std::string WhyNoTable(const DibHeader& header)
 {
-    if (header.compression == BI_RLE8 || header.compression == BI_RLE4)
+    if (header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4)
         return "run-length encoded";
     return std::to_string(header.bitCount) + " bits per pixel";
 }
@@ -302,21 +303,18 @@ std::vector<RGBQUAD> Command::TableToExtract(const std::string& path)
 
 std::vector<RGBQUAD> Command::StoredTable(const std::string& path)
 {
-    const PictureColorTable picture = ReadPictureColorTable(path);
-    if (picture.kind != PictureKind::Bitmap)
+    if (PictureKindOfFile(path) != PictureKind::Bitmap)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
-    if (!picture.header)
-        RaiseNoTable("no colour table in the file", picture.header);
     const FileSource file(path);
-    const BitmapFileInfo info = ReadBitmapFileInfo(file);
-    if (info.dib.storedEntries == 0)
-        RaiseNoTable("no colour table in the file", info.dib.header);
+    const std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file);
+    if (!info || info->dib.storedEntries == 0)
+        RaiseNoTable("no colour table in the file", info ? std::optional(info->dib.header) : std::nullopt);
     // Cutting the table short would lose entries without a word.
-    if (info.dib.storedEntries > Limits::MaxColorTableEntries)
-        throw Exception("the file holds " + std::to_string(info.dib.storedEntries) +
+    if (info->dib.storedEntries > Limits::MaxColorTableEntries)
+        throw Exception("the file holds " + std::to_string(info->dib.storedEntries) +
                         " colour-table entries, more than the " + std::to_string(Limits::MaxColorTableEntries) +
                         " of a palette");
-    return ReadStoredColorTable(file, info.dib);
+    return ReadStoredColorTable(file, info->dib);
 }
 
 void Command::Extract()

@@ -56,28 +56,6 @@ std::string Digest(const std::vector<RGBQUAD>& table)
     return text;
 }
 
-std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
-{
-    for (RGBQUAD& entry : table)
-        entry.rgbReserved = 0;
-    return table;
-}
-
-Bytes EightBit(const std::vector<RGBQUAD>& table, std::uint32_t colorsUsed = 0)
-{
-    return BuildBitmapFile({.width = 4, .height = 2, .colorsUsed = colorsUsed, .colorTable = table, .pixels = IndexRows(4, 2)});
-}
-
-Bytes FourBit(const std::vector<RGBQUAD>& table)
-{
-    return BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x01, 0x23, 0x45, 0x67}});
-}
-
-Bytes TwentyFourBit()
-{
-    return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}});
-}
-
 class ExtractCommandTest : public testing::Test {
 protected:
     std::string Put(const std::string& name, const std::vector<std::uint8_t>& bytes)
@@ -243,12 +221,12 @@ TEST_F(ExtractCommandTest, APictureWithoutATableThatLoadCopiesIsAnError)
         Bytes bytes;
         const char* why;
     } cases[] = {
-        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BI_RLE8, .colorTable = DistinctTable(256), .pixels = {4, 7, 0, 1}}), "run-length encoded"},
-        {"rle4.bmp", BuildBitmapFile({.width = 4, .height = 1, .bitCount = 4, .compression = BI_RLE4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}), "run-length encoded"},
+        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {4, 7, 0, 1}}), "run-length encoded"},
+        {"rle4.bmp", BuildBitmapFile({.width = 4, .height = 1, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}), "run-length encoded"},
         {"photo.bmp", TwentyFourBit(), "24 bits per pixel"},
         {"optimised.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {1, 2, 3, 0}}), "24 bits per pixel"},
         {"high.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 16, .pixels = {0, 0, 0, 0}}), "16 bits per pixel"},
-        {"deep.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), "32 bits per pixel"},
+        {"deep.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), "32 bits per pixel"},
         {"empty.bmp", {}, "empty file"},
     };
     for (const auto& test : cases) {
@@ -279,9 +257,9 @@ TEST_F(ExtractCommandTest, StoredGivesTheTableAsTheFileHoldsItEveryByteInOrder)
         Bytes bytes;
         std::vector<RGBQUAD> stored;
     } cases[] = {
-        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BI_RLE8, .colorTable = table, .pixels = {4, 7, 0, 1}}), table},
+        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table, .pixels = {4, 7, 0, 1}}), table},
         {"optimised.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 3, .colorTable = DistinctTable(3, 1), .pixels = {1, 2, 3, 0}}), DistinctTable(3, 1)},
-        {"masks.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .colorsUsed = 2, .colorTable = DistinctTable(2, 7), .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), DistinctTable(2, 7)},
+        {"masks.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .colorsUsed = 2, .colorTable = DistinctTable(2, 7), .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), DistinctTable(2, 7)},
         // Load keeps 16 of the 20 that a 4-bit file declares.
         {"twenty.bmp", BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorsUsed = 20, .colorTable = DistinctTable(20), .pixels = {0x01, 0x23, 0x45, 0x67}}), DistinctTable(20)},
         {"core.bmp", BuildBitmapFile({.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0, 0, 0, 0}}), WithoutFourthByte(DistinctTable(2))},
@@ -385,7 +363,7 @@ TEST_F(ExtractCommandTest, ListDescribesEachInputFromItsHeaderAndTable)
         folder + PathDelim + "a.bmp",
         Put("core.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 1, .headerSize = 12,
                                          .colorTable = DistinctTable(2), .pixels = {0, 0, 0, 0}})),
-        Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BI_RLE8, .colorTable = table,
+        Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table,
                                         .pixels = {2, 1, 0, 1}})),
         Put("photo.bmp", TwentyFourBit()),
         Put("empty.bmp", {}),
