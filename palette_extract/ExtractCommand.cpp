@@ -5,6 +5,7 @@
 #include "AtomicFile.h"
 #include "ByteSource.h"
 #include "Exceptions.h"
+#include "ExtractInputs.h"
 #include "ExtractOptions.h"
 #include "ExtractReport.h"
 #include "Graphics.h"
@@ -81,7 +82,9 @@ private:
     void FinishReport();
     // A picture's table as Load would copy it; a picture that is no bitmap stops the walk.
     std::vector<RGBQUAD> TableLoadWouldCopy(const std::string& path);
-    // The table that extraction writes: as Load copies it, or as the file stores it.
+    // The table that extraction writes: for a file that Load reads, as Load
+    // copies it or, with --stored, as the file stores it; any other file's
+    // table as its reader finds it.
     std::vector<RGBQUAD> TableToExtract(const std::string& path);
     std::vector<RGBQUAD> StoredTable(const std::string& path);
     PaletteFormat Format() const { return options_.format.value_or(PaletteFormat::RgbQuad); }
@@ -290,6 +293,8 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(const std::string& path)
 
 std::vector<RGBQUAD> Command::TableToExtract(const std::string& path)
 {
+    if (!LoadReadsFile(path))
+        return ReadPaletteInputFile(path).table;
     if (options_.stored)
         return StoredTable(path);
     PictureColorTable picture = ReadPictureColorTable(path);
@@ -365,8 +370,11 @@ void Command::List()
         std::string text;
         try {
             RequireReachable(k);
-            const PictureColorTable picture = ReadPictureColorTable(input);
-            text = options_.json ? ListObject(input, picture) : ListLine(input, picture);
+            const InputTable table = ReadInputTable(input);
+            if (options_.json)
+                text = table.picture ? ListObject(input, *table.picture) : ListObject(input, *table.other);
+            else
+                text = table.picture ? ListLine(input, *table.picture) : ListLine(input, *table.other);
         } catch (const std::exception& error) {
             ReportFailure(input, error);
             if (!options_.json)
@@ -395,7 +403,7 @@ void Command::Compare()
     for (std::size_t k = 0; k < inputs_.size(); ++k) {
         try {
             RequireReachable(k);
-            std::vector<RGBQUAD> table = ReadPictureColorTable(inputs_[k]).colorTable;
+            std::vector<RGBQUAD> table = ReadInputTable(inputs_[k]).Table();
             const std::size_t hash = std::hash<std::string_view>{}(
                 std::string_view(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(RGBQUAD)));
             auto [same, end] = groupsByHash.equal_range(hash);

@@ -2,6 +2,7 @@
 // --compare groups and differences, and the CRC-32 that names a table.
 #pragma once
 
+#include "PaletteInput.h"
 #include "PictureColorTable.h"
 
 #include <exception>
@@ -36,6 +37,10 @@ std::string ListLine(const std::string& name, const PictureColorTable& picture);
 // The same as a JSON object, and the object of a file that failed with message.
 std::string ListObject(const std::string& name, const PictureColorTable& picture);
 std::string ListFailureObject(const std::string& name, const std::string& message);
+// The line and object of a file that Load does not read: a palette file, a
+// PNG, GIF, PCX or TGA picture; kind, where the table came from, its entries.
+std::string ListLine(const std::string& name, const PaletteInput& input);
+std::string ListObject(const std::string& name, const PaletteInput& input);
 
 // --compare: how many different tables there are, then one line per group of
 // files with identical tables (number counts from 1), then, for two groups,
