@@ -61,6 +61,16 @@ std::string Image2Hint(const TImage& image, int x, int y)
     return entry ? CellHintText(*entry, CurrentPalette) : std::string();
 }
 
+// The folder that Load walks, for the Load button's tooltip: one separator
+// before "genew" even where the executable's folder is a drive's root.
+std::string LoadFolderPath()
+{
+    std::string folder = ExtractFileDir(Application->ExeName());
+    if (folder.empty() || folder.back() != PathDelim)
+        folder += PathDelim;
+    return folder + "genew";
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner)
@@ -91,6 +101,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Button1->SetBounds(8, 8, 57, 33);
     Button1->Caption = "Load";
     Button1->TabOrder = 0;
+    Button1->Hint = LoadFolderPath();
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 
     Button2 = new TButton(this);
