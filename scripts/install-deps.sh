@@ -2,19 +2,19 @@
 # Installs the Debian packages that building and testing need, when any is
 # missing. Runs apt-get through sudo unless already root.
 #   install-deps.sh [PACKAGE...]           the Linux build and its tests
-#   install-deps.sh --windows              the 32-bit Windows cross build
-#   install-deps.sh --windows-run          that, and Wine with Xvfb to test it
+#   install-deps.sh --windows [PACKAGE...]      the 32-bit Windows cross build
+#   install-deps.sh --windows-run [PACKAGE...]  that, and Wine with Xvfb to test it
 set -euo pipefail
 
 windows_build=(cmake make g++-mingw-w64-i686 libstb-dev googletest)
 need_i386=no
 case "${1:-}" in
   --windows)
-    packages=("${windows_build[@]}")
+    packages=("${windows_build[@]}" "${@:2}")
     ;;
   --windows-run)
     # Wine's 32-bit half comes from the i386 architecture.
-    packages=("${windows_build[@]}" wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
+    packages=("${windows_build[@]}" wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils "${@:2}")
     need_i386=yes
     ;;
   *)
@@ -22,7 +22,7 @@ case "${1:-}" in
       cmake g++ make pkg-config
       libgtest-dev libgmock-dev
       qt6-base-dev libstb-dev
-      fonts-dejavu-core
+      fonts-dejavu-core scdoc
       xvfb xdotool imagemagick x11-utils
     )
     packages+=("$@")
