@@ -1,4 +1,5 @@
 #include "ExtractCommand.h"
+#include "ExtractOptions.h"
 
 #include "BitmapBytes.h"
 #include "BitmapReader.h"

@@ -106,14 +106,6 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic)
     Changed();
 }
 
-std::string ExtractFileExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find_first_of(FolderDelimiters, dot) != std::string::npos)
-        return {};
-    return path.substr(dot + 1);
-}
-
 namespace {
 
 struct RegisteredPictureKind {
@@ -140,14 +132,6 @@ std::unique_ptr<TGraphic> CreateGraphic(PictureKind kind)
         break;
     }
     return std::make_unique<TMetafile>();
-}
-
-std::string LowerCaseAnsi(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Win32FormWindow.h"
 
 #include "Win32ButtonWindow.h"
+#include "Win32WidgetBackend.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,8 +17,9 @@ constexpr int ScrollLine = 8;
 
 }  // namespace
 
-Win32FormWindow::Win32FormWindow(TForm& form) : form_(form)
+Win32FormWindow::Win32FormWindow(TForm& form, Win32WidgetBackend& backend) : form_(form), backend_(backend)
 {
+    backend_.AddForm(*this);
     background_ = CreateSolidBrush(ToColorRef(form.Color));
     font_ = CreateFontA(-form.Font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
@@ -34,6 +36,7 @@ Win32FormWindow::~Win32FormWindow()
     handle_ = nullptr;
     DeleteObject(background_);
     DeleteObject(font_);
+    backend_.RemoveForm(*this);
 }
 
 void Win32FormWindow::IncludeControl(const TControl& control, HWND handle)

@@ -8,6 +8,7 @@
 
 class TControl;
 class TForm;
+class Win32WidgetBackend;
 
 class Win32FormWindow final : public Win32Window {
 public:
@@ -15,7 +16,8 @@ public:
     // The window procedure of the class.
     static LRESULT CALLBACK Procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
 
-    explicit Win32FormWindow(TForm& form);
+    // Joins the backend's forms, and leaves them when it goes.
+    Win32FormWindow(TForm& form, Win32WidgetBackend& backend);
     ~Win32FormWindow() override;
 
     TForm& Form() const { return form_; }
@@ -45,6 +47,7 @@ private:
     bool ClickButton(HWND control);
 
     TForm& form_;
+    Win32WidgetBackend& backend_;
     HBRUSH background_ = nullptr;
     HFONT font_ = nullptr;
     int controlCount_ = 0;

@@ -63,9 +63,7 @@ void Win32WidgetBackend::Initialize(const std::string& /*applicationTitle*/)
 
 std::unique_ptr<NativeWindow> Win32WidgetBackend::CreateFormWindow(TForm& form)
 {
-    auto window = std::make_unique<Win32FormWindow>(form);
-    forms_.push_back(window.get());
-    return window;
+    return std::make_unique<Win32FormWindow>(form, *this);
 }
 
 std::unique_ptr<NativeWindow> Win32WidgetBackend::CreateButtonWindow(TButton& button, NativeWindow& form)
@@ -94,7 +92,6 @@ void Win32WidgetBackend::RunMessageLoop()
 
 void Win32WidgetBackend::Finalize()
 {
-    forms_.clear();
     if (registered_) {
         UnregisterClassA(Win32FormWindow::ClassName, Instance());
         UnregisterClassA(Win32ImageWindow::ClassName, Instance());
@@ -134,6 +131,16 @@ void Win32WidgetBackend::ShowErrorBox(const std::string& title, const std::strin
     // OK; with none, the whole task waits.
     const HWND owner = OwnerWindow();
     MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
+}
+
+void Win32WidgetBackend::AddForm(Win32FormWindow& form)
+{
+    forms_.push_back(&form);
+}
+
+void Win32WidgetBackend::RemoveForm(Win32FormWindow& form)
+{
+    std::erase(forms_, &form);
 }
 
 bool Win32WidgetBackend::IsForm(HWND handle) const

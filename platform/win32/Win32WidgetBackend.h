@@ -29,6 +29,10 @@ public:
     bool ExecuteSaveDialog(TSaveDialog& dialog) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
 
+    // Called by each form window as it is made and as it goes.
+    void AddForm(Win32FormWindow& form);
+    void RemoveForm(Win32FormWindow& form);
+
 private:
     bool IsForm(HWND handle) const;
     HWND OwnerWindow() const;

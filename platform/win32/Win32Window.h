@@ -43,9 +43,14 @@ Window* AttachedWindow(HWND handle, UINT message, LPARAM lParam)
     return WindowOf<Window>(handle);
 }
 
+// Owns its window (and whatever handles a derived window adds), so it is
+// never copied.
 class Win32Window : public NativeWindow {
 public:
+    Win32Window() = default;
     ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
 
     HWND Handle() const { return handle_; }
     // The handle arrives with the first message, before CreateWindowExA returns.
