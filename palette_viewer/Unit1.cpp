@@ -62,14 +62,10 @@ std::string Image2Hint(const TImage& image, int x, int y)
     return entry ? CellHintText(*entry, CurrentPalette) : std::string();
 }
 
-// The folder that Load walks, for the Load button's tooltip: one separator
-// before "genew" even where the executable's folder is a drive's root.
+// The folder that Load walks, for the Load button's tooltip.
 std::string LoadFolderPath()
 {
-    std::string folder = ExtractFileDir(Application->ExeName());
-    if (folder.empty() || folder.back() != PathDelim)
-        folder += PathDelim;
-    return folder + "genew";
+    return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
 }
 
 }  // namespace
