@@ -121,9 +121,9 @@ echo "== The installed viewer, started through its link, walks the installed gen
 "$prefix/bin/palette-extract" --merge -o - "$genew" >"$work/merged.pal"
 last=$("$prefix/bin/palette-extract" --list "$genew" | last_listed)
 start_display
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/config"
-mkdir -p "$HOME"
-(cd / && exec "$prefix/bin/palette-viewer") >"$work/viewer.log" 2>&1 &
+# Qt keeps settings in the user's home: not the user's here.
+mkdir -p "$work/home"
+(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "$prefix/bin/palette-viewer") >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
 pids+=($viewer_pid)
 window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
