@@ -17,8 +17,6 @@ public:
     void Click();
 
 private:
-    void CreateTooltip(HWND form);
-
     TButton& button_;
     HWND tooltip_ = nullptr;
 };
