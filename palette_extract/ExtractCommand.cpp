@@ -8,6 +8,7 @@
 #include "ExtractReport.h"
 #include "Graphics.h"
 #include "PaletteFormats.h"
+#include "PictureColorTable.h"
 #include "SysUtils.h"
 
 #include <algorithm>

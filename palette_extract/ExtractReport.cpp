@@ -2,6 +2,7 @@
 #include "ExtractReport.h"
 
 #include "ByteSource.h"
+#include "ColourText.h"
 #include "PaletteFormats.h"
 
 #include <algorithm>
@@ -24,20 +25,19 @@ const char* KindName(PictureKind kind)
     return "metafile";
 }
 
-std::string CompressionName(std::uint32_t compression)
+std::string CompressionName(BitmapCompression compression)
 {
     switch (compression) {
-    case BI_RGB:
+    case BitmapCompression::Rgb:
         return "BI_RGB";
-    case BI_RLE8:
+    case BitmapCompression::RunLength8:
         return "BI_RLE8";
-    case BI_RLE4:
+    case BitmapCompression::RunLength4:
         return "BI_RLE4";
-    case BI_BITFIELDS:
+    case BitmapCompression::BitFields:
         return "BI_BITFIELDS";
-    default:
-        return std::to_string(compression);
     }
+    return std::to_string(static_cast<std::uint32_t>(compression));
 }
 
 std::string HeaderKindName(const DibHeader& header)
@@ -45,13 +45,10 @@ std::string HeaderKindName(const DibHeader& header)
     return header.Kind() == BitmapHeaderKind::Core ? "core" : "info";
 }
 
-std::string ColourText(const std::vector<RGBQUAD>& table, std::size_t index)
+// The entry's colour, or "none" past the end of a shorter table.
+std::string ColourTextOrNone(const std::vector<RGBQUAD>& table, std::size_t index)
 {
-    if (index >= table.size())
-        return "none";
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
-    return text;
+    return index < table.size() ? ColourText(table[index]) : "none";
 }
 
 }  // namespace
@@ -173,7 +170,7 @@ std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGB
         if (inBoth && first[k] == second[k])
             continue;
         ++count;
-        lines += "    " + std::to_string(k) + ": " + ColourText(first, k) + " " + ColourText(second, k);
+        lines += "    " + std::to_string(k) + ": " + ColourTextOrNone(first, k) + " " + ColourTextOrNone(second, k);
         // The fourth byte is part of the table too; say so when only it differs from the colours.
         if (inBoth && first[k].rgbReserved != second[k].rgbReserved) {
             char reserved[32];

@@ -2,7 +2,7 @@
 // --compare groups and differences, and the CRC-32 that names a table.
 #pragma once
 
-#include "Graphics.h"
+#include "PictureColorTable.h"
 
 #include <string>
 #include <vector>

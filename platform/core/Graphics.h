@@ -3,7 +3,6 @@
 // through a device context.
 #pragma once
 
-#include "BitmapReader.h"
 #include "ByteSource.h"
 #include "Raster.h"
 #include "WinTypes.h"
@@ -169,30 +168,3 @@ private:
 // ("Can only modify an image if it contains a bitmap") for an icon, a
 // metafile or no graphic at all.
 TBitmap& BitmapToModify(TPicture& picture);
-
-enum class PictureKind {
-    Bitmap,
-    Icon,
-    Metafile,
-};
-
-// The kind that TPicture::LoadFromFile reads path as, chosen by its
-// extension. Raises EInvalidGraphic ("Unknown picture file extension (.%s)")
-// when no kind is registered for it.
-PictureKind PictureKindOfFile(const std::string& path);
-
-// What loading one picture file would give a colour-table read, found from
-// the file's headers and colour table alone, never its pixels.
-struct PictureColorTable {
-    PictureKind kind = PictureKind::Bitmap;
-    // The headers of a bitmap file that is not empty.
-    std::optional<DibHeader> header;
-    // The entries that GetDIBColorTable reports once the file is loaded as a
-    // bitmap; none for an empty bitmap file, an icon or a metafile.
-    std::vector<RGBQUAD> colorTable;
-};
-
-// Raises what TPicture::LoadFromFile raises for the extension, for opening
-// the file, for a bitmap's headers and table and for a metafile's header.
-// Icons are opened but not read: their images are all pixels.
-PictureColorTable ReadPictureColorTable(const std::string& path);

@@ -3,6 +3,7 @@
 #include "BitmapBytes.h"
 #include "Exceptions.h"
 #include "PictureBytes.h"
+#include "PictureColorTable.h"
 #include "SystemErrorCodes.h"
 #include "SysUtils.h"
 #include "TemporaryFolder.h"
@@ -204,10 +205,10 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
         // More entries declared than 8 bits can index: only 256 are kept.
         {"overfull.bmp", BuildBitmapFile({.width = 1, .height = 1, .colorsUsed = 300, .colorTable = DistinctTable(300),
                                           .pixels = {0, 0, 0, 0}}), "ok", 256},
-        {"rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BI_RLE8, .colorTable = table,
+        {"rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table,
                                      .pixels = {2, 1, 0, 1}}), "ok"},
         {"true.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}), "ok"},
-        {"fields.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS,
+        {"fields.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields,
                                         .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}), "ok"},
         {"empty.bmp", {}, "ok"},
         {"short.bmp", Bytes{'B', 'M', 0, 0}, Messages::StreamReadError},
