@@ -3,8 +3,12 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
+<<<<<<< HEAD
 .PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz install uninstall \
   test-install package-windows
+=======
+.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop
+>>>>>>> main
 
 deps:
 	@scripts/install-deps.sh
@@ -23,6 +27,7 @@ run: samples
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+<<<<<<< HEAD
 # The install: the viewer in PREFIX/lib/palette-viewer beside its genew
 # folder, a link to it and palette-extract in PREFIX/bin, the desktop entry,
 # icons, manual pages and completion. A prefix that is not the user's to
@@ -50,6 +55,15 @@ test-install:
 	@scripts/install-deps.sh --windows-run zip unzip
 	$(MAKE) build package-windows
 	scripts/test-install.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+=======
+# palette-extract against the programs its files meet: pictures that Pillow
+# and ImageMagick write are read here equal to Pillow's getpalette(), and the
+# palettes written here are loaded by GIMP 2.10 in batch mode, every entry
+# compared. Needs no display.
+test-interop: build
+	@scripts/install-deps.sh gimp python3-pil imagemagick
+	scripts/test-interop.py $(BUILD_DIR)
+>>>>>>> main
 
 # Google Benchmark, Pillow and valgrind (for profiling a case) are needed
 # only here. The programs alone are built, then bench/compare runs
@@ -104,9 +118,9 @@ test-sanitize:
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS)
 
-# libFuzzer on each reader (bitmap, icon, metafile), side by side, for
-# FUZZ_SECONDS each with FUZZ_WORKERS processes each. Findings are kept in
-# build-fuzz/findings/.
+# libFuzzer on each reader (bitmap, icon, metafile, and palette-extract's
+# palette inputs), side by side, for FUZZ_SECONDS each with FUZZ_WORKERS
+# processes each. Findings are kept in build-fuzz/findings/.
 FUZZ_DIR := build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_WORKERS ?= 2
