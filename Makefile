@@ -3,12 +3,8 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-<<<<<<< HEAD
-.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz install uninstall \
-  test-install package-windows
-=======
-.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop
->>>>>>> main
+.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop \
+  install uninstall test-install package-windows
 
 deps:
 	@scripts/install-deps.sh
