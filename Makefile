@@ -23,7 +23,6 @@ run: samples
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
-<<<<<<< HEAD
 # The install: the viewer in PREFIX/lib/palette-viewer beside its genew
 # folder, a link to it and palette-extract in PREFIX/bin, the desktop entry,
 # icons, manual pages and completion. A prefix that is not the user's to
@@ -51,7 +50,7 @@ test-install:
 	@scripts/install-deps.sh --windows-run zip unzip
 	$(MAKE) build package-windows
 	scripts/test-install.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
-=======
+
 # palette-extract against the programs its files meet: pictures that Pillow
 # and ImageMagick write are read here equal to Pillow's getpalette(), and the
 # palettes written here are loaded by GIMP 2.10 in batch mode, every entry
@@ -59,7 +58,6 @@ test-install:
 test-interop: build
 	@scripts/install-deps.sh gimp python3-pil imagemagick
 	scripts/test-interop.py $(BUILD_DIR)
->>>>>>> main
 
 # Google Benchmark, Pillow and valgrind (for profiling a case) are needed
 # only here. The programs alone are built, then bench/compare runs
