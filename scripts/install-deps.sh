@@ -23,7 +23,7 @@ case "${1:-}" in
       libgtest-dev libgmock-dev
       qt6-base-dev libstb-dev
       fonts-dejavu-core
-      xvfb xdotool imagemagick x11-utils
+      xvfb xdotool imagemagick x11-utils x11-xserver-utils
     )
     packages+=("$@")
     ;;

@@ -36,6 +36,12 @@ export XDG_CONFIG_HOME="$work/config"
 pids+=($!)
 window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
 
+# Task bars group the window by its class and may show its icon name: both
+# are the application title, made from the executable's name.
+xprop -id "$window" WM_CLASS | grep -q ', "palette-viewer"$' || fail "WM_CLASS is $(xprop -id "$window" WM_CLASS)"
+[ "$(xprop -id "$window" _NET_WM_ICON_NAME)" = '_NET_WM_ICON_NAME(UTF8_STRING) = "palette-viewer"' ] ||
+  fail "the icon name is $(xprop -id "$window" _NET_WM_ICON_NAME)"
+
 # The Load button sits at 8,8 with a size of 57 by 33 in the client area.
 xdotool mousemove --window "$window" 30 24 click 1
 wait_for_caption "$window" "$picture"
