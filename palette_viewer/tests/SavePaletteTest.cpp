@@ -4,6 +4,7 @@
 #include "TemporaryFolder.h"
 #include "ViewerFolder.h"
 #include "ViewerWindowTest.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,8 @@ static void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
+
+using test_names::PrintTo;
 
 enum class DialogAnswer { Confirm, Cancel };
 
@@ -390,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::permissions(folder.Write("locked.pal", {1, 2, 3}), fs::perms::owner_read | fs::perms::group_read);
                     },
                     "Permission denied"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 TEST_F(SavePaletteTest, WithoutATestHandlerTheFailureShowsInTheErrorBox)
 {

@@ -17,14 +17,6 @@ public:
     int errorCode;
 };
 
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return last == '\\' || last == ':' ? folder + name : folder + "\\" + name;
-}
-
 // Creates a new file of its own name in folder, which no one else may open
 // while it is being written; returns its handle and path.
 HANDLE CreateTemporary(const std::string& folder, std::string& temporaryPath)

@@ -51,6 +51,9 @@ public:
     // The form owns the control and lists it among its controls in
     // creation order.
     explicit TControl(TForm* parent);
+    // Leaves the parent's controls, so that the form never reaches a
+    // control that is gone.
+    ~TControl() override;
 
     void SetBounds(int left, int top, int width, int height);
     // Moves each edge, left, top, right and bottom, to edge * multiplier /

@@ -1,4 +1,5 @@
 #include "AtomicFileTest.h"
+#include "TestNames.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return folder / "sub";
                     },
                     SysErrorMessage(EISDIR)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 TEST_F(AtomicFileTest, UnwritableFolderIsReportedWhenNotRoot)
 {

@@ -3,62 +3,12 @@
 #include "StdCtrls.h"
 
 #include "Exceptions.h"
+#include "RecordingBackend.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-
-namespace {
-
-// A window that shows nothing.
-class NullWindow final : public NativeWindow {
-public:
-    void Show() override {}
-    void SetText(const std::string&) override {}
-    void Invalidate() override {}
-    void Repaint() override {}
-    void SetFocus() override {}
-};
-
-// Records what the program would show, in place of a toolkit, on a screen
-// of the density and with the font measure that a test sets.
-class RecordingBackend final : public WidgetBackend {
-public:
-    struct Box {
-        std::string title;
-        std::string text;
-    };
-
-    void Initialize(const std::string&) override {}
-    int ScreenPixelsPerInch() override { return pixelsPerInch; }
-    int DigitHeight(const TFont& font) override
-    {
-        measuredFonts.push_back(font.Height);
-        return digitHeight;
-    }
-    std::unique_ptr<NativeWindow> CreateFormWindow(TForm&) override { return std::make_unique<NullWindow>(); }
-    std::unique_ptr<NativeWindow> CreateButtonWindow(TButton&, NativeWindow&) override { return std::make_unique<NullWindow>(); }
-    std::unique_ptr<NativeWindow> CreateImageWindow(TImage&, NativeWindow&) override { return std::make_unique<NullWindow>(); }
-    void RunMessageLoop() override {}
-    void Finalize() override {}
-    bool ExecuteSaveDialog(TSaveDialog&) override { return false; }
-    void ShowErrorBox(const std::string& title, const std::string& text) override { boxes.push_back({title, text}); }
-
-    std::vector<Box> boxes;
-    int pixelsPerInch = 96;
-    int digitHeight = 13;
-    std::vector<int> measuredFonts;  // the font height of each measure
-};
-
-RecordingBackend recording;
-
-}  // namespace
-
-WidgetBackend& TheWidgetBackend()
-{
-    return recording;
-}
 
 namespace {
 
@@ -96,7 +46,7 @@ TEST(FailureDisplayText, AddsAFullStopAfterLettersAndDigitsOnly)
 
 TEST(FailureDisplay, AFailingClickShowsOneBoxTitledWithTheApplicationTitle)
 {
-    recording.boxes.clear();
+    Recording().boxes.clear();
     const std::string d(1, PathDelim);
     Application->SetExeName(d + "opt" + d + "tools" + d + "palette-viewer");
     TForm form(nullptr);
@@ -112,15 +62,15 @@ TEST(FailureDisplay, AFailingClickShowsOneBoxTitledWithTheApplicationTitle)
     button->Click();  // and the button still works afterwards
 
     EXPECT_EQ(clicks, 2);
-    ASSERT_EQ(recording.boxes.size(), 2u);
-    EXPECT_EQ(recording.boxes[0].title, "palette-viewer");
-    EXPECT_EQ(recording.boxes[0].text, "Bitmap image is not valid.");
+    ASSERT_EQ(Recording().boxes.size(), 2u);
+    EXPECT_EQ(Recording().boxes[0].title, "palette-viewer");
+    EXPECT_EQ(Recording().boxes[0].text, "Bitmap image is not valid.");
     Application->SetExeName({});
 }
 
 TEST(FailureDisplay, OnExceptionReceivesTheFailureInsteadOfTheBox)
 {
-    recording.boxes.clear();
+    Recording().boxes.clear();
     TForm form(nullptr);
     TButton* button = new TButton(&form);
     button->OnClick = [](TObject*) { throw std::runtime_error("plain"); };
@@ -129,12 +79,12 @@ TEST(FailureDisplay, OnExceptionReceivesTheFailureInsteadOfTheBox)
     button->Click();
     Application->OnException = nullptr;
     EXPECT_EQ(seen, "plain");
-    EXPECT_TRUE(recording.boxes.empty());
+    EXPECT_TRUE(Recording().boxes.empty());
 }
 
 TEST(ImageHint, IsOnHintsTextAndAFailureInItGoesToTheFailureDisplay)
 {
-    recording.boxes.clear();
+    Recording().boxes.clear();
     TForm form(nullptr);
     TImage* image = new TImage(&form);
     EXPECT_EQ(image->HintAt(3, 4), "");  // no handler
@@ -144,8 +94,37 @@ TEST(ImageHint, IsOnHintsTextAndAFailureInItGoesToTheFailureDisplay)
 
     image->OnHint = [](int, int) -> std::string { throw std::runtime_error("no hint"); };
     EXPECT_EQ(image->HintAt(3, 4), "");  // never throws
-    ASSERT_EQ(recording.boxes.size(), 1u);
-    EXPECT_EQ(recording.boxes[0].text, "no hint.");
+    ASSERT_EQ(Recording().boxes.size(), 1u);
+    EXPECT_EQ(Recording().boxes[0].text, "no hint.");
+}
+
+TEST(ControlLifetime, ADeletedControlLeavesItsFormBeforeAndAfterTheFirstShow)
+{
+    Recording().Clear();
+    TForm form(nullptr);
+    form.Name = "Form1";
+    auto* first = new TButton(&form);
+    first->Name = "Button1";
+    auto* second = new TButton(&form);
+    second->Name = "Button2";
+    auto* image = new TImage(&form);
+    image->Name = "Image1";
+
+    // Before the form has windows: none is made for it, and the focus goes
+    // to the next button in tab order.
+    delete first;
+    EXPECT_EQ(form.Controls(), (std::vector<TControl*>{second, image}));
+    form.Show();
+    EXPECT_EQ(Recording().requests, (std::vector<std::string>{"form Form1", "button Button2", "image Image1",
+                                                              "show Form1", "focus Button2"}));
+
+    // After: its window goes with it, and showing again reaches only the rest.
+    Recording().Clear();
+    delete second;
+    EXPECT_EQ(form.Controls(), (std::vector<TControl*>{image}));
+    form.Show();
+    image->Invalidate();
+    EXPECT_EQ(Recording().requests, (std::vector<std::string>{"show Form1", "invalidate Image1"}));
 }
 
 TEST(ImageCanvas, AnEmptyImageGetsAWhiteBitmapOfItsOwnSize)
@@ -204,9 +183,9 @@ class ScreenDensity : public testing::TestWithParam<DensityCase> {};
 TEST_P(ScreenDensity, ScalesTheFontByDensityAndTheControlsByTheDigitHeight)
 {
     const DensityCase& density = GetParam();
-    recording.pixelsPerInch = density.pixelsPerInch;
-    recording.digitHeight = density.digitHeight;
-    recording.measuredFonts.clear();
+    Recording().Clear();
+    Recording().pixelsPerInch = density.pixelsPerInch;
+    Recording().digitHeight = density.digitHeight;
 
     TForm form(nullptr);
     form.Left = 237;
@@ -232,11 +211,10 @@ TEST_P(ScreenDensity, ScalesTheFontByDensityAndTheControlsByTheDigitHeight)
     EXPECT_EQ((TRect{form.Left, form.Top, form.Width, form.Height}), (TRect{237, 198, 553, 354}));
     // The digit is measured in the scaled font, and only off 96 pixels per inch.
     if (density.pixelsPerInch == 96)
-        EXPECT_TRUE(recording.measuredFonts.empty());
+        EXPECT_TRUE(Recording().measuredFonts.empty());
     else
-        EXPECT_EQ(recording.measuredFonts, std::vector<int>{density.fontHeight});
-    recording.pixelsPerInch = 96;
-    recording.digitHeight = 13;
+        EXPECT_EQ(Recording().measuredFonts, std::vector<int>{density.fontHeight});
+    Recording().Clear();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -253,8 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ScreenDensity, AFormThatIsNotScaledKeepsItsFontAndControls)
 {
-    recording.pixelsPerInch = 144;
-    recording.digitHeight = 20;
+    Recording().Clear();
+    Recording().pixelsPerInch = 144;
+    Recording().digitHeight = 20;
     TForm form(nullptr);
     form.Scaled = false;
     TButton* button = new TButton(&form);
@@ -262,8 +241,7 @@ TEST(ScreenDensity, AFormThatIsNotScaledKeepsItsFontAndControls)
     form.Show();
     EXPECT_EQ(form.Font.Height, 11);
     EXPECT_EQ((TRect{button->Left, button->Top, button->Width, button->Height}), (TRect{8, 8, 57, 33}));
-    recording.pixelsPerInch = 96;
-    recording.digitHeight = 13;
+    Recording().Clear();
 }
 
 }  // namespace
