@@ -4,6 +4,8 @@
 # xdotool, types a path into the save dialog, and checks the window's place
 # and size, both grids and a tooltip in screenshots, the 1024 bytes saved,
 # the error box of a walk that stops, and that Alt+F4 ends the program.
+# Then at 144 pixels per inch: the frame as stored, the buttons scaled, and
+# Image2's cells 15 by 15 screen pixels.
 #   real_window_wine_test.sh PALETTE_VIEWER_EXE MAKE_SAMPLES_EXE
 # WINEPREFIX must name a prefix that has been made already.
 set -euo pipefail
@@ -126,3 +128,39 @@ for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; d
 ! kill -0 "$viewer_pid" 2>/dev/null || fail "the program still runs after Alt+F4"
 
 echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes, the error box and Alt+F4 as expected"
+
+# Once more on a screen of 144 pixels per inch, set in the registry of a
+# prefix of the test's own: the shared prefix's files linked, its registry
+# copied, since Wine writes that.
+density_prefix="$work/prefix-144"
+cp -al "$WINEPREFIX" "$density_prefix"
+for registry in "$WINEPREFIX"/*.reg; do
+  rm "$density_prefix/$(basename "$registry")"
+  cp "$registry" "$density_prefix/"
+done
+export WINEPREFIX="$density_prefix"
+for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+  wine reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+done
+wineserver -w
+rm -f "$work/app/genew/broken.bmp"
+(cd "$work/app" && exec wine palette-viewer.exe) >"$work/viewer-144.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 at 144 dpi"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# Inside the Load button for any digit height from 13 to 39.
+xdotool mousemove --window "$window" 30 24 click 1
+wait_for_caption "$window" "$picture"
+sleep 0.5
+import -window root "$work/shot.png"
+# The X window is the client area. Wine draws the frame around it: a sizing
+# border as wide on the left, the right and the bottom, the caption on top.
+border=$((X - 237))
+[ "$border" -ge 1 ] && [ "$border" -le 12 ] || fail "client area at $X,$Y: no frame of a plausible width"
+expect_second_density 237 198 $((WIDTH + 2 * border)) $((Y - 198 + HEIGHT + border))
+xdotool key --window "$window" alt+F4 2>/dev/null
+for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+wineserver -w
+echo "real window under Wine at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15"
