@@ -1,8 +1,6 @@
-#include "StdCtrls.h"
-
-// Last, since it brings windows.h.
 #include "Win32ButtonWindow.h"
 
+#include "StdCtrls.h"
 #include "Win32FormWindow.h"
 
 Win32ButtonWindow::Win32ButtonWindow(TButton& button, Win32FormWindow& form) : button_(button)

@@ -1,9 +1,7 @@
-#include "Controls.h"
-#include "Forms.h"
-
-// Last, since it brings windows.h.
 #include "Win32FormWindow.h"
 
+#include "Controls.h"
+#include "Forms.h"
 #include "Win32ButtonWindow.h"
 #include "Win32WidgetBackend.h"
 

@@ -1,11 +1,8 @@
+#include "Win32ImageWindow.h"
+
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "Graphics.h"
-
-// Last: windows.h's macros (BI_RGB and the like) would break the platform
-// layer's own names of the same spelling.
-#include "Win32ImageWindow.h"
-
 #include "Win32FormWindow.h"
 
 #include <algorithm>

@@ -1,10 +1,8 @@
+#include "Win32WidgetBackend.h"
+
 #include "Dialogs.h"
 #include "Forms.h"
 #include "StdCtrls.h"
-
-// Last, since it brings windows.h.
-#include "Win32WidgetBackend.h"
-
 #include "Win32ButtonWindow.h"
 #include "Win32FormWindow.h"
 #include "Win32ImageWindow.h"

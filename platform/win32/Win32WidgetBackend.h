@@ -5,8 +5,6 @@
 #pragma once
 
 #include "NativeWidgets.h"
-
-// Last, since it brings windows.h.
 #include "Win32Window.h"
 
 #include <memory>

@@ -5,9 +5,6 @@
 
 #include "NativeWidgets.h"
 #include "WinTypes.h"
-
-// Last: its macros (BI_RGB and the like) would break the platform layer's
-// own names of the same spelling.
 #include "WindowsApi.h"
 
 #include <string>
