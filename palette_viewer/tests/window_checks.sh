@@ -15,6 +15,7 @@ fail() {
 # Xvfb picks a free number and reports it; the caller's pids list gets it.
 # Arguments go to Xvfb.
 start_display() {
+  rm -f "$work/display"
   Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -114,30 +115,26 @@ screen_run() {  # x, y, count, right|down
     sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
 }
 
-# Image2's cells along its first row and first column: a white line, then 15
-# pixels of the entry's colour, for as many cells as the count.
-expect_grid_cells() {  # image left, image top, columns, rows
+# Image2's cells along a line from its edge, right along the first row or
+# down the first column: a white line, then 15 pixels of the entry's colour,
+# for as many cells as asked, and the next white line.
+expect_cells_along() {  # x, y, right|down, cells, entries from one cell to the next
   local -a line
-  local cell offset expected
-  mapfile -t line < <(screen_run "$1" $(($2 + 8)) $((16 * $3 + 1)) right)
-  for ((cell = 0; cell < $3; cell++)); do
-    expected=$(table_colour "$cell")
-    [ "${line[16 * cell]}" = "255,255,255" ] || fail "Image2: no white line at x $((16 * cell)), but ${line[16 * cell]}"
+  local cell offset entry
+  mapfile -t line < <(screen_run "$1" "$2" $((16 * $4 + 1)) "$3")
+  for ((cell = 0; cell <= $4; cell++)); do
+    [ "${line[16 * cell]}" = "255,255,255" ] || fail "Image2: no white line $((16 * cell)) pixels $3, but ${line[16 * cell]}"
+    ((cell < $4)) || break
+    entry=$((cell * $5))
     for ((offset = 1; offset < 16; offset++)); do
-      [ "${line[16 * cell + offset]}" = "$expected" ] ||
-        fail "Image2 entry $cell at x $((16 * cell + offset)): expected $expected, saw ${line[16 * cell + offset]}"
+      [ "${line[16 * cell + offset]}" = "$(table_colour "$entry")" ] ||
+        fail "Image2 entry $entry, $((16 * cell + offset)) pixels $3: expected $(table_colour "$entry"), saw ${line[16 * cell + offset]}"
     done
   done
-  [ "${line[16 * $3]}" = "255,255,255" ] || fail "Image2: no white line after $3 cells"
-  mapfile -t line < <(screen_run $(($1 + 8)) "$2" $((16 * $4 + 1)) down)
-  for ((cell = 0; cell < $4; cell++)); do
-    expected=$(table_colour $((16 * cell)))
-    [ "${line[16 * cell]}" = "255,255,255" ] || fail "Image2: no white line at y $((16 * cell)), but ${line[16 * cell]}"
-    for ((offset = 1; offset < 16; offset++)); do
-      [ "${line[16 * cell + offset]}" = "$expected" ] ||
-        fail "Image2 entry $((16 * cell)) at y $((16 * cell + offset)): expected $expected, saw ${line[16 * cell + offset]}"
-    done
-  done
+}
+expect_grid_cells() {  # image left, image top, columns, rows
+  expect_cells_along "$1" $(($2 + 8)) right "$3" 1
+  expect_cells_along $(($1 + 8)) "$2" down "$4" 16
 }
 
 # What a second density must keep and change: the outer frame as stored, the
