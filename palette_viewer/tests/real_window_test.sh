@@ -93,9 +93,11 @@ window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "
 sleep 0.5
 # No window manager frames it, so the window is its outer rectangle.
 eval "$(xdotool getwindowgeometry --shell "$window")"  # sets X, Y, WIDTH and HEIGHT
-# Inside the Load button for any digit height from 13 to 39.
+# Inside the Load button for any digit height from 13 to 39; then away from
+# every control, so that no tooltip covers them.
 xdotool mousemove --window "$window" 30 24 click 1
 wait_for_caption "$window" "$picture"
+xdotool mousemove --window "$window" 540 4
 sleep 0.5
 import -window root "$work/shot.png"
 expect_second_density "$X" "$Y" "$WIDTH" "$HEIGHT"

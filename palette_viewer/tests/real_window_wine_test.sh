@@ -150,9 +150,11 @@ pids+=($viewer_pid)
 window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 at 144 dpi"
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$window")"
-# Inside the Load button for any digit height from 13 to 39.
+# Inside the Load button for any digit height from 13 to 39; then away from
+# every control, so that no tooltip covers them.
 xdotool mousemove --window "$window" 30 24 click 1
 wait_for_caption "$window" "$picture"
+xdotool mousemove --window "$window" 540 4
 sleep 0.5
 import -window root "$work/shot.png"
 # The X window is the client area. Wine draws the frame around it: a sizing
