@@ -102,13 +102,19 @@ std::vector<RGBQUAD> ReadTableEntries(const ByteSource& source, const DibInfo& i
 {
     if (count == 0)
         return {};  // a bitmap of more than 8 bits per pixel without an optimisation table
-    const std::size_t entrySize = info.header.Kind() == BitmapHeaderKind::Core ? 3 : 4;
+    std::vector<RGBQUAD> table(count);
+    if (info.header.Kind() == BitmapHeaderKind::Info) {
+        // Stored as RGBQUAD is laid out, so read straight into the table.
+        static_assert(sizeof(RGBQUAD) == 4);
+        ReadExactly(source, info.tableStart, std::span(reinterpret_cast<std::uint8_t*>(table.data()), count * 4));
+        return table;
+    }
+    const std::size_t entrySize = 3;
     std::vector<std::uint8_t> raw(count * entrySize);
     ReadExactly(source, info.tableStart, raw);
-    std::vector<RGBQUAD> table(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t* entry = raw.data() + k * entrySize;
-        table[k] = RGBQUAD{entry[0], entry[1], entry[2], entrySize == 4 ? entry[3] : std::uint8_t{0}};
+        table[k] = RGBQUAD{entry[0], entry[1], entry[2], 0};
     }
     return table;
 }

@@ -47,9 +47,11 @@ PictureColorTable ReadPictureColorTable(const std::string& path, const FolderEnt
     const FileSource file(path, entry);
     switch (result.kind) {
     case PictureKind::Bitmap:
-        if (const std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file)) {
+        if (std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file)) {
             result.header = info->dib.header;
-            result.colorTable = info->dib.ReportedColorTable();
+            // Taken over rather than copied: a listing of a folder reads thousands.
+            if (info->dib.StaysDeviceIndependent())
+                result.colorTable = std::move(info->dib.colorTable);
         }
         break;
     case PictureKind::Metafile:
