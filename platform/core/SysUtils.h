@@ -143,6 +143,13 @@ int FindFirst(const std::string& pattern, int attr, TSearchRec& rec);
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
 
+#ifndef _WIN32
+// The kind of an entry of the open folder from the type that the folder read
+// gave it (a DT_ value); the entry itself is asked, by name, only where that
+// type is DT_UNKNOWN. A link stays unknown: the file it leads to decides.
+EntryKind KindOfFolderEntry(int folder, const char* name, unsigned char type);
+#endif
+
 // The entry that rec holds now, within its folder; the folder stays open for
 // as long as the result or a copy of it is kept, after the search too.
 FolderEntry CurrentEntry(const TSearchRec& rec);

@@ -88,12 +88,11 @@ EntryKind KindOfMode(mode_t mode)
     return S_ISDIR(mode) ? EntryKind::Folder : EntryKind::Other;
 }
 
-// The kind from the folder read alone; the entry itself is asked only where
-// the file system leaves the kind unknown. A link stays unknown, as the file
-// it leads to decides.
-EntryKind KindOf(int folder, const dirent& entry)
+}  // namespace
+
+EntryKind KindOfFolderEntry(int folder, const char* name, unsigned char type)
 {
-    switch (entry.d_type) {
+    switch (type) {
     case DT_REG:
         return EntryKind::RegularFile;
     case DT_DIR:
@@ -102,12 +101,14 @@ EntryKind KindOf(int folder, const dirent& entry)
         return EntryKind::Unknown;
     case DT_UNKNOWN: {
         struct stat status {};
-        return ::fstatat(folder, entry.d_name, &status, 0) == 0 ? KindOfMode(status.st_mode) : EntryKind::Unknown;
+        return ::fstatat(folder, name, &status, 0) == 0 ? KindOfMode(status.st_mode) : EntryKind::Unknown;
     }
     default:
         return EntryKind::Other;
     }
 }
+
+namespace {
 
 int AttributesOf(const std::string& name, EntryKind kind)
 {
@@ -131,7 +132,7 @@ int FindNext(TSearchRec& rec)
             return errno != 0 ? errno : ENOENT;
         if (!MatchesMask(rec.Mask, entry->d_name))
             continue;
-        const EntryKind kind = KindOf(rec.Handle->Descriptor(), *entry);
+        const EntryKind kind = KindOfFolderEntry(rec.Handle->Descriptor(), entry->d_name, entry->d_type);
         const int attributes = AttributesOf(entry->d_name, kind);
         if (attributes & rec.ExcludeAttr)
             continue;
