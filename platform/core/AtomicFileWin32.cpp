@@ -166,12 +166,25 @@ void WriteInPlace(const std::string& target, std::span<const std::uint8_t> bytes
         throw CreateFailure(GetLastError());
 }
 
+// A file that another program holds open without sharing its deletion
+// cannot be replaced; found before ReplaceFileA, which under Wine leaves a
+// file of its own behind when it fails that way.
+void EnsureReplaceable(const std::string& target)
+{
+    const Handle probe(CreateFileA(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 enum class Outcome { Done, WriteInPlace };
 
 // ReplaceFileA gives the new file the replaced one's attributes, security
-// descriptor and creation time.
-Outcome ReplaceByRename(const std::string& target, bool replacing, std::span<const std::uint8_t> bytes)
+// descriptor and creation time. The hidden, system and archive marks are
+// also given beforehand, for the systems whose ReplaceFileA does not.
+Outcome ReplaceByRename(const std::string& target, DWORD attributes, std::span<const std::uint8_t> bytes)
 {
+    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    if (replacing)
+        EnsureReplaceable(target);
     std::string temporaryPath;
     HANDLE file = INVALID_HANDLE_VALUE;
     try {
@@ -189,6 +202,9 @@ Outcome ReplaceByRename(const std::string& target, bool replacing, std::span<con
         file = INVALID_HANDLE_VALUE;
         if (!closed)
             throw CreateFailure(GetLastError());
+        const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+        if (replacing && kept != 0)
+            SetFileAttributesA(temporaryPath.c_str(), kept);
         const BOOL moved =
             replacing ? ReplaceFileA(target.c_str(), temporaryPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                      nullptr, nullptr)
@@ -218,7 +234,7 @@ void Replace(const std::string& target, std::span<const std::uint8_t> bytes)
     // A second name would keep the old bytes after a replace.
     if (replacing && existing.links > 1)
         return WriteInPlace(target, bytes);
-    if (ReplaceByRename(target, replacing, bytes) == Outcome::WriteInPlace)
+    if (ReplaceByRename(target, attributes, bytes) == Outcome::WriteInPlace)
         WriteInPlace(target, bytes);
 }
 

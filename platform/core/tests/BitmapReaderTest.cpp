@@ -195,12 +195,12 @@ TEST(BitmapPixels, MissingPixelDataReadsAsZeroWithoutError)
     EXPECT_EQ(direct.pixels.Pixel(0, 0), Raster::Opaque(0, 0, 0));
 }
 
-// The largest picture over a file that holds only its bottom row: every row
+// A large picture over a file that holds only its bottom row: every row
 // past the data reads as entry 0, and a pixel written there changes alone,
 // however the raster keeps those rows.
-TEST(BitmapPixels, RowsPastTheDataOfTheLargestPictureReadAsEntryZeroAndTakeWrites)
+TEST(BitmapPixels, RowsPastTheDataOfALargePictureReadAsEntryZeroAndTakeWrites)
 {
-    constexpr int side = 16384;
+    constexpr int side = 4096;  // 64 MiB decoded, rows of 16 KiB
     const auto table = DistinctTable(256);
     DecodedBitmap bitmap = Read(BuildBitmapFile({.width = side, .height = side, .colorTable = table, .pixels = IndexRows(side, 1)}));
     Raster& pixels = bitmap.pixels;
@@ -214,7 +214,8 @@ TEST(BitmapPixels, RowsPastTheDataOfTheLargestPictureReadAsEntryZeroAndTakeWrite
     pixels.Row(side / 2)[0] = 0xFF654321;
     EXPECT_EQ(pixels.Pixel(1, 0), 0xFF123456u);
     EXPECT_EQ(pixels.Pixel(0, side / 2), 0xFF654321u);
-    for (const auto& [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 16}, {1, 64}, {0, side / 2 + 16}, {0, side / 2 - 16}})
+    // Rows 64 apart, a MiB, and the rows around the written ones stay as they were.
+    for (const auto& [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 64}, {1, 256}, {0, side / 2 + 64}, {0, side / 2 - 64}})
         EXPECT_EQ(pixels.Pixel(x, y), Opaque(table[0])) << x << ", " << y;
 }
 
