@@ -71,7 +71,7 @@ Bytes RunLength(int side)
         data.insert(data.end(), {0, 0});  // end of line
     }
     data.insert(data.end(), {0, 1});  // end of bitmap
-    return BuildBitmapFile({.width = side, .height = side, .compression = BI_RLE8, .colorTable = DistinctTable(256), .pixels = data});
+    return BuildBitmapFile({.width = side, .height = side, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = data});
 }
 
 Bytes CoreHeader(int side)

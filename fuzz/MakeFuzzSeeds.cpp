@@ -35,15 +35,15 @@ Seeds BitmapSeeds()
         {"core-8bit.bmp", BuildBitmapFile({.width = 3, .height = 2, .headerSize = 12, .colorTable = DistinctTable(256), .pixels = IndexRows(3, 2)})},
         {"core-24bit.bmp", BuildBitmapFile({.width = 1, .height = 2, .bitCount = 24, .headerSize = 12, .pixels = {1, 2, 3, 0, 4, 5, 6, 0}})},
         {"v5-8bit.bmp", BuildBitmapFile({.width = 2, .height = 2, .colorsUsed = 4, .headerSize = 124, .colorTable = DistinctTable(4), .pixels = {0, 1, 0, 0, 2, 3, 0, 0}})},
-        {"rle8.bmp", BuildBitmapFile({.width = 6, .height = 3, .compression = BI_RLE8, .colorsUsed = 16, .colorTable = table16,
+        {"rle8.bmp", BuildBitmapFile({.width = 6, .height = 3, .compression = BitmapCompression::RunLength8, .colorsUsed = 16, .colorTable = table16,
                                       .pixels = {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 1, 2, 9, 0, 0, 1, 4, 0, 1}})},
-        {"rle4.bmp", BuildBitmapFile({.width = 7, .height = 2, .bitCount = 4, .compression = BI_RLE4, .colorTable = table16,
+        {"rle4.bmp", BuildBitmapFile({.width = 7, .height = 2, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = table16,
                                       .pixels = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 2, 0, 2, 0xFE, 0, 1}})},
         {"16bit.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 16, .pixels = {0xFF, 0x7F, 0x1F, 0x00}})},
-        {"16bit-565.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}})},
+        {"16bit-565.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}})},
         {"24bit.bmp", BuildBitmapFile({.width = 2, .height = 2, .bitCount = 24, .pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}})},
         {"32bit.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 32, .pixels = {1, 2, 3, 4, 5, 6, 7, 8}})},
-        {"32bit-fields-v3.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .headerSize = 56, .pixels = {1, 2, 3, 4}})},
+        {"32bit-fields-v3.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .headerSize = 56, .pixels = {1, 2, 3, 4}})},
     };
 }
 

@@ -1,170 +1,27 @@
+// The command's modes: which files a run takes, and what each mode reads
+// from them and writes.
 #include "ExtractCommand.h"
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
+#include "ExtractOptions.h"
+#include "ExtractReport.h"
 #include "Graphics.h"
 #include "PaletteFormats.h"
+#include "PictureColorTable.h"
 #include "SysUtils.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
-#include <optional>
 #include <ostream>
-#include <set>
 #include <span>
-#include <sstream>
-#include <stdexcept>
 
 #ifndef PALETTE_EXTRACT_VERSION
 #error "the build gives the version"
 #endif
 
-const char* const PaletteExtractHelp =
-    R"(Usage: palette-extract [OPTIONS] PATH...
-Writes the colour table of bitmaps as palette files, exactly as the files
-hold it, or lists, compares or checks them. A PATH is a picture file or a
-folder; a folder's entries are taken in the file system's own order, as the
-viewer's Load takes them.
-
-Options:
-  -o FILE      Where to write; "-" is standard output. With one picture
-               file, the default is its name with the format's extension
-               added (art.bmp gives art.bmp.pal); FILE may be a folder to
-               put it in. With several inputs or a folder, FILE must be an
-               existing folder, not one that is read, and gets one palette
-               per input; --merge then writes to standard output by
-               default. --list, --compare and --check write to standard
-               output by default.
-  -f FORMAT    rgbquad (default): the viewer's 1024-byte palette file
-               rgb:  768 bytes of red, green, blue
-               act:  Adobe Color Table, 772 bytes
-               jasc: JASC-PAL text
-               gpl:  GIMP palette text
-               riff: Microsoft RIFF "PAL "
-  --merge      One palette: what Save Palette writes after Load has walked
-               the inputs in this order, starting from all zeros.
-  --list       One line per input: kind, bits per pixel, header, compression,
-               the entries Load copies and the CRC-32 of those entries.
-  --json       With --list: a JSON array instead.
-  --compare    Group the inputs by identical tables and show, for each pair
-               of groups, the entries that differ.
-  --check      Load each input as the viewer's Load does, pixels included,
-               and print "ok" or the message that Load would show.
-  --help       Print this text.
-  --version    Print the version.
-
-Only --check reads pixels. Messages for bad files go to standard error as
-"NAME: message". Exit status: 0 when every file succeeded, 1 when any file
-failed, 2 for a usage error.
-)";
-
 namespace {
-
-const char* const ShortUsage = "Usage: palette-extract [OPTIONS] PATH...\nTry 'palette-extract --help'.\n";
-
-class UsageError : public std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-enum class Mode {
-    Extract,
-    Merge,
-    List,
-    Compare,
-    Check,
-};
-
-struct Options {
-    Mode mode = Mode::Extract;
-    std::optional<std::string> output;
-    std::optional<PaletteFormat> format;
-    bool json = false;
-    bool help = false;
-    bool version = false;
-    std::vector<std::string> paths;
-};
-
-const char* ModeOption(Mode mode)
-{
-    switch (mode) {
-    case Mode::Merge:
-        return "--merge";
-    case Mode::List:
-        return "--list";
-    case Mode::Compare:
-        return "--compare";
-    case Mode::Check:
-        return "--check";
-    case Mode::Extract:
-        break;
-    }
-    return "";
-}
-
-Options ParseOptions(const std::vector<std::string>& arguments)
-{
-    Options options;
-    bool modeGiven = false;
-    auto setMode = [&](Mode mode) {
-        if (modeGiven && options.mode != mode)
-            throw UsageError(std::string(ModeOption(options.mode)) + " and " + ModeOption(mode) + " exclude each other");
-        options.mode = mode;
-        modeGiven = true;
-    };
-    bool optionsEnded = false;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        const std::string& argument = arguments[k];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            options.paths.push_back(argument);
-            continue;
-        }
-        auto value = [&]() -> const std::string& {
-            if (k + 1 >= arguments.size())
-                throw UsageError("option " + argument + " needs a value");
-            return arguments[++k];
-        };
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "-o") {
-            options.output = value();
-        } else if (argument == "-f") {
-            const std::string& name = value();
-            options.format = PaletteFormatNamed(name);
-            if (!options.format)
-                throw UsageError("unknown format '" + name + "'");
-        } else if (argument == "--merge") {
-            setMode(Mode::Merge);
-        } else if (argument == "--list") {
-            setMode(Mode::List);
-        } else if (argument == "--compare") {
-            setMode(Mode::Compare);
-        } else if (argument == "--check") {
-            setMode(Mode::Check);
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--help") {
-            options.help = true;
-        } else if (argument == "--version") {
-            options.version = true;
-        } else {
-            throw UsageError("unknown option '" + argument + "'");
-        }
-    }
-    if (options.help || options.version)
-        return options;
-    if (options.paths.empty())
-        throw UsageError("no PATH given");
-    const bool writesPalettes = options.mode == Mode::Extract || options.mode == Mode::Merge;
-    if (options.format && !writesPalettes)
-        throw UsageError(std::string("-f does not go with ") + ModeOption(options.mode));
-    if (options.json && options.mode != Mode::List)
-        throw UsageError("--json goes with --list only");
-    return options;
-}
 
 bool IsFolder(const std::string& path)
 {
@@ -172,27 +29,12 @@ bool IsFolder(const std::string& path)
     return std::filesystem::is_directory(path, ignored);
 }
 
-std::string BaseName(const std::string& path)
-{
-    std::string trimmed = path;
-    while (trimmed.size() > 1 && trimmed.back() == PathDelim)
-        trimmed.pop_back();
-    const std::size_t separator = trimmed.find_last_of(FolderDelimiters);
-    return separator == std::string::npos ? trimmed : trimmed.substr(separator + 1);
-}
-
 // The name without its extension, for the formats that name the palette.
 std::string PaletteName(const std::string& path)
 {
-    const std::string name = BaseName(path);
+    const std::string name = ExtractFileName(path);
     const std::string extension = ExtractFileExtension(name);
     return extension.empty() && name.find('.') == std::string::npos ? name : name.substr(0, name.size() - extension.size() - 1);
-}
-
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    const bool endsInDelimiter = !folder.empty() && std::strchr(FolderDelimiters, folder.back()) != nullptr;
-    return endsInDelimiter ? folder + name : folder + PathDelim + name;
 }
 
 class Command {
@@ -323,7 +165,7 @@ void Command::Extract()
         }
         std::map<std::string, std::string> inputOf;
         for (const std::string& input : inputs_) {
-            const std::string destination = JoinPath(*options_.output, BaseName(input) + PaletteFormatExtension(Format()));
+            const std::string destination = JoinPath(*options_.output, ExtractFileName(input) + PaletteFormatExtension(Format()));
             const auto [earlier, added] = inputOf.emplace(destination, input);
             if (!added)
                 throw UsageError(earlier->second + " and " + input + " would both write " + destination);
@@ -365,121 +207,6 @@ void Command::Merge()
     Write(options_.output.value_or(fallback), EncodePalette(Format(), palette));
 }
 
-const char* KindName(PictureKind kind)
-{
-    switch (kind) {
-    case PictureKind::Bitmap:
-        return "bitmap";
-    case PictureKind::Icon:
-        return "icon";
-    case PictureKind::Metafile:
-        break;
-    }
-    return "metafile";
-}
-
-std::string CompressionName(std::uint32_t compression)
-{
-    switch (compression) {
-    case BI_RGB:
-        return "BI_RGB";
-    case BI_RLE8:
-        return "BI_RLE8";
-    case BI_RLE4:
-        return "BI_RLE4";
-    case BI_BITFIELDS:
-        return "BI_BITFIELDS";
-    default:
-        return std::to_string(compression);
-    }
-}
-
-// The CRC-32 of the entries as a palette file holds them, four bytes each.
-std::string TableDigest(const std::vector<RGBQUAD>& table)
-{
-    // Slicing by 8: eight independent lookups for every eight bytes, where
-    // the plain CRC takes eight dependent steps for each byte; a listing of
-    // a folder of sprites spent most of its time here.
-    static const auto slices = [] {
-        std::array<std::array<std::uint32_t, 256>, 8> tables{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t crc = n;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-            tables[0][n] = crc;
-        }
-        for (std::uint32_t n = 0; n < 256; ++n)
-            for (std::size_t k = 1; k < tables.size(); ++k)
-                tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
-        return tables;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(table.data());
-    const std::size_t size = table.size() * sizeof(RGBQUAD);
-    std::size_t k = 0;
-    for (; k + 8 <= size; k += 8) {
-        const std::uint32_t low = crc ^ ReadUInt32(bytes + k);
-        crc = slices[7][low & 0xFF] ^ slices[6][(low >> 8) & 0xFF] ^ slices[5][(low >> 16) & 0xFF] ^
-              slices[4][low >> 24] ^ slices[3][bytes[k + 4]] ^ slices[2][bytes[k + 5]] ^ slices[1][bytes[k + 6]] ^
-              slices[0][bytes[k + 7]];
-    }
-    for (; k < size; ++k)
-        crc = slices[0][(crc ^ bytes[k]) & 0xFF] ^ (crc >> 8);
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", crc ^ 0xFFFFFFFFu);
-    return text;
-}
-
-std::string JsonString(const std::string& bytes)
-{
-    std::string json = "\"";
-    for (const char c : AsUtf8(bytes)) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            json += '\\';
-            json += c;
-        } else if (code < 0x20) {
-            char escaped[7];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
-            json += escaped;
-        } else {
-            json += c;
-        }
-    }
-    return json + "\"";
-}
-
-std::string HeaderKindName(const DibHeader& header)
-{
-    return header.Kind() == BitmapHeaderKind::Core ? "core" : "info";
-}
-
-std::string ListLine(const std::string& name, const PictureColorTable& picture)
-{
-    std::string line = name + ": " + KindName(picture.kind);
-    if (picture.kind != PictureKind::Bitmap)
-        return line + ", no colour table\n";
-    if (!picture.header)
-        return line + ", empty file, 0 entries\n";
-    const DibHeader& header = *picture.header;
-    return line + ", " + std::to_string(header.bitCount) + " bpp, " + HeaderKindName(header) + " header (" +
-           std::to_string(header.size) + " bytes), " + CompressionName(header.compression) + ", " +
-           std::to_string(picture.colorTable.size()) + " entries, crc32 " + TableDigest(picture.colorTable) + "\n";
-}
-
-std::string ListObject(const std::string& name, const PictureColorTable& picture)
-{
-    std::string object = "{\"name\": " + JsonString(name) + ", \"kind\": \"" + KindName(picture.kind) + "\"";
-    if (picture.header) {
-        const DibHeader& header = *picture.header;
-        object += ", \"bitsPerPixel\": " + std::to_string(header.bitCount) + ", \"header\": \"" + HeaderKindName(header) +
-                  "\", \"headerSize\": " + std::to_string(header.size) + ", \"compression\": \"" +
-                  CompressionName(header.compression) + "\"";
-    }
-    return object + ", \"entries\": " + std::to_string(picture.colorTable.size()) + ", \"crc32\": \"" +
-           TableDigest(picture.colorTable) + "\"}";
-}
-
 void Command::List()
 {
     std::vector<std::string> objects;
@@ -492,46 +219,12 @@ void Command::List()
                 objects.push_back(ListObject(input, picture));
         } catch (const std::exception& error) {
             ReportFailure(input, error);
-            objects.push_back("{\"name\": " + JsonString(input) + ", \"error\": " + JsonString(FailureDisplayText(error)) + "}");
+            objects.push_back(ListFailureObject(input, FailureDisplayText(error)));
         }
     }
-    if (options_.json) {
-        std::string array = "[";
-        for (std::size_t k = 0; k < objects.size(); ++k)
-            array += (k == 0 ? "\n  " : ",\n  ") + objects[k];
-        ReportLine(array + (objects.empty() ? "]\n" : "\n]\n"));
-    }
+    if (options_.json)
+        ReportLine(JsonArray(objects));
     FinishReport();
-}
-
-std::string ColourText(const std::vector<RGBQUAD>& table, std::size_t index)
-{
-    if (index >= table.size())
-        return "none";
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", table[index].rgbRed, table[index].rgbGreen, table[index].rgbBlue);
-    return text;
-}
-
-std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGBQUAD>& second)
-{
-    std::string lines;
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < std::max(first.size(), second.size()); ++k) {
-        const bool inBoth = k < first.size() && k < second.size();
-        if (inBoth && first[k] == second[k])
-            continue;
-        ++count;
-        lines += "    " + std::to_string(k) + ": " + ColourText(first, k) + " " + ColourText(second, k);
-        // The fourth byte is part of the table too; say so when only it differs from the colours.
-        if (inBoth && first[k].rgbReserved != second[k].rgbReserved) {
-            char reserved[32];
-            std::snprintf(reserved, sizeof reserved, " (reserved %02X %02X)", first[k].rgbReserved, second[k].rgbReserved);
-            lines += reserved;
-        }
-        lines += "\n";
-    }
-    return std::to_string(count) + (count == 1 ? " entry differs\n" : " entries differ\n") + lines;
 }
 
 void Command::Compare()
@@ -553,14 +246,9 @@ void Command::Compare()
             ReportFailure(input, error);
         }
     }
-    ReportLine(groups.size() == 1 ? "1 table:\n" : std::to_string(groups.size()) + " different tables:\n");
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-        std::string line = "  " + std::to_string(g + 1) + ": " + std::to_string(groups[g].table.size()) +
-                           " entries, crc32 " + TableDigest(groups[g].table) + ":";
-        for (const std::string& name : groups[g].names)
-            line += " " + name;
-        ReportLine(line + "\n");
-    }
+    ReportLine(GroupCountLine(groups.size()));
+    for (std::size_t g = 0; g < groups.size(); ++g)
+        ReportLine(GroupLine(g + 1, groups[g].table, groups[g].names));
     // Pair by pair, so that a batch of many different tables never waits for all of them.
     for (std::size_t first = 0; first < groups.size(); ++first)
         for (std::size_t second = first + 1; second < groups.size(); ++second)

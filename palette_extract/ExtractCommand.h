@@ -12,9 +12,6 @@ inline constexpr int FileFailed = 1;  // at least one input or output failed
 inline constexpr int UsageError = 2;
 }  // namespace ExitStatus
 
-// The text that --help prints.
-extern const char* const PaletteExtractHelp;
-
 // Runs the command on arguments (the program name left out). Reports and
 // palettes for "-" go to out, messages for failed files to err. Returns the
 // exit status.

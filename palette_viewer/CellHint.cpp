@@ -1,6 +1,6 @@
 #include "CellHint.h"
 
-#include <cstdio>
+#include "ColourText.h"
 
 std::string CellHintText(int entry, std::span<const RGBQUAD> table)
 {
@@ -10,8 +10,6 @@ std::string CellHintText(int entry, std::span<const RGBQUAD> table)
         return index + "not in this picture's table (" + std::to_string(count) + (count == 1 ? " entry)" : " entries)");
     }
     const RGBQUAD& colour = table[std::size_t(entry)];
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "#%02X%02X%02X", colour.rgbRed, colour.rgbGreen, colour.rgbBlue);
-    return index + hex + " (R " + std::to_string(colour.rgbRed) + ", G " + std::to_string(colour.rgbGreen) + ", B " +
+    return index + ColourText(colour) + " (R " + std::to_string(colour.rgbRed) + ", G " + std::to_string(colour.rgbGreen) + ", B " +
            std::to_string(colour.rgbBlue) + "), reserved " + std::to_string(colour.rgbReserved);
 }

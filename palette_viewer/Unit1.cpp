@@ -5,6 +5,7 @@
 #include "PaletteGrid.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -40,17 +41,17 @@ std::optional<int> CellShownAt(const TImage& image, int x, int y)
 }
 
 // Image1's grid shows the table that DrawBMPPal read from the picture's
-// bitmap. Drawing never changes that table, so reading it again gives the
-// same entries, and as many. An icon or a metafile never had a grid drawn on
+// bitmap: its first 256 entries at most. Drawing never changes that table,
+// so the bitmap's own table gives the same entries, and as many, without a
+// surface to read through. An icon or a metafile never had a grid drawn on
 // it, and an image without a picture shows none: no hint for either.
 std::string Image1Hint(const TImage& image, int x, int y)
 {
     const std::optional<int> entry = CellShownAt(image, x, y);
     if (!entry)
         return {};
-    TPaletteTable table{};
-    const unsigned count = GetDIBColorTable(image.Picture.Bitmap()->Canvas().Handle(), 0, 256, table.data());
-    return CellHintText(*entry, std::span(table.data(), count));
+    const std::span<const RGBQUAD> table = image.Picture.Bitmap()->ColorTable();
+    return CellHintText(*entry, table.first(std::min(table.size(), std::tuple_size_v<TPaletteTable>)));
 }
 
 // Image2 shows CurrentPalette: Load draws it there each time it writes it.

@@ -4,6 +4,7 @@
 #   install-deps.sh [PACKAGE...]           the Linux build and its tests
 #   install-deps.sh --windows              the 32-bit Windows cross build
 #   install-deps.sh --windows-run          that, and Wine with Xvfb to test it
+# Any other option is an error (exit status 2).
 set -euo pipefail
 
 windows_build=(cmake make g++-mingw-w64-i686 libstb-dev googletest)
@@ -17,6 +18,10 @@ case "${1:-}" in
     packages=("${windows_build[@]}" wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
     need_i386=yes
     ;;
+  -*)
+    echo "install-deps.sh: unknown option '$1' (the options are --windows and --windows-run)" >&2
+    exit 2
+    ;;
   *)
     packages=(
       cmake g++ make pkg-config
@@ -25,6 +30,13 @@ case "${1:-}" in
       fonts-dejavu-core
       xvfb xdotool imagemagick x11-utils
     )
+    for package in "$@"; do
+      # An option among the packages would reach apt as a package's name.
+      if [[ "$package" == -* ]]; then
+        echo "install-deps.sh: unknown option '$package' (options come first, alone)" >&2
+        exit 2
+      fi
+    done
     packages+=("$@")
     ;;
 esac
@@ -43,5 +55,7 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another install running on the machine holds the lock: wait for it.
+lock_wait=(-o DPkg::Lock::Timeout=300)
+$sudo apt-get "${lock_wait[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,4 +1,5 @@
 #include "ExtractCommand.h"
+#include "ExtractOptions.h"
 
 #include "BitmapBytes.h"
 #include "BitmapReader.h"
@@ -52,28 +53,6 @@ std::string Digest(const std::vector<RGBQUAD>& table)
     char text[9];
     std::snprintf(text, sizeof text, "%08x", picture_bytes::Crc32(bytes));
     return text;
-}
-
-std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
-{
-    for (RGBQUAD& entry : table)
-        entry.rgbReserved = 0;
-    return table;
-}
-
-Bytes EightBit(const std::vector<RGBQUAD>& table, std::uint32_t colorsUsed = 0)
-{
-    return BuildBitmapFile({.width = 4, .height = 2, .colorsUsed = colorsUsed, .colorTable = table, .pixels = IndexRows(4, 2)});
-}
-
-Bytes FourBit(const std::vector<RGBQUAD>& table)
-{
-    return BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x01, 0x23, 0x45, 0x67}});
-}
-
-Bytes TwentyFourBit()
-{
-    return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}});
 }
 
 class ExtractCommandTest : public testing::Test {
@@ -232,7 +211,7 @@ TEST_F(ExtractCommandTest, ListDescribesEachInputFromItsHeaderAndTable)
         folder + PathDelim + "a.bmp",
         Put("core.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 1, .headerSize = 12,
                                          .colorTable = DistinctTable(2), .pixels = {0, 0, 0, 0}})),
-        Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BI_RLE8, .colorTable = table,
+        Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table,
                                         .pixels = {2, 1, 0, 1}})),
         Put("photo.bmp", TwentyFourBit()),
         Put("empty.bmp", {}),

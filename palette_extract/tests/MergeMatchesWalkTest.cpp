@@ -52,7 +52,7 @@ void PutMixedFolder(const std::function<void(const std::string&, const std::vect
     put("two.BMP", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2, 33),
                                     .pixels = {0x40, 0, 0, 0}}));
     put("photo.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}));
-    put("runs.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = 1, .colorTable = DistinctTable(256, 9),
+    put("runs.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256, 9),
                                      .pixels = {2, 1, 0, 1}}));
     put("empty.bmp", {});
     put(".hidden.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16, 140),

@@ -7,6 +7,7 @@
 #include <string>
 
 using bitmap_bytes::DistinctTable;
+using bitmap_bytes::WithoutFourthByte;
 
 namespace {
 
@@ -148,13 +149,6 @@ ReadBack ReadRiff(const ByteVector& bytes)
         back.entries.push_back({.rgbBlue = bytes[at + 2], .rgbGreen = bytes[at + 1], .rgbRed = bytes[at]});
     }
     return back;
-}
-
-std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
-{
-    for (RGBQUAD& entry : table)
-        entry.rgbReserved = 0;
-    return table;
 }
 
 std::vector<RGBQUAD> PaddedTo256(std::vector<RGBQUAD> table)

@@ -1,6 +1,7 @@
 // The real program, run as a user's shell runs it: exit statuses, standard
 // output as bytes, and the help text that the README shows.
 #include "ExtractCommand.h"
+#include "ExtractOptions.h"
 
 #include "BitmapBytes.h"
 #include "TemporaryFolder.h"

@@ -8,6 +8,7 @@
 #include "PictureBytes.h"
 #include "ViewerFolder.h"
 #include "ViewerWindowTest.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ using namespace bitmap_bytes;
 
 namespace {
 
+using test_names::PrintTo;
+
 TColor ColourOf(const RGBQUAD& entry)
 {
     return RGBToColor(entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
@@ -31,21 +34,6 @@ TPaletteTable Merged(TPaletteTable palette, const std::vector<RGBQUAD>& table)
 {
     std::copy(table.begin(), table.end(), palette.begin());
     return palette;
-}
-
-Bytes EightBit(const std::vector<RGBQUAD>& table, std::uint32_t colorsUsed = 0)
-{
-    return BuildBitmapFile({.width = 20, .height = 20, .colorsUsed = colorsUsed, .colorTable = table, .pixels = IndexRows(20, 20, 0)});
-}
-
-Bytes FourBit(const std::vector<RGBQUAD>& table)
-{
-    return BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x01, 0x23, 0x45, 0x67}});
-}
-
-Bytes TwentyFourBit()
-{
-    return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}});
 }
 
 // As large as the grid, so that every cell of it is drawn; every pixel index 0.
@@ -142,7 +130,7 @@ TEST_F(LoadWalkTest, BitmapsWithoutATableLeaveThePaletteAndGoOn)
 
     PutAlone("deep.bmp", TwentyFourBit());
     Put("empty.bmp", {});
-    Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BI_RLE8, .colorTable = DistinctTable(256), .pixels = {2, 1, 0, 1}}));
+    Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {2, 1, 0, 1}}));
     ClickLoad();
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(CurrentPalette, before);
@@ -204,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return picture_bytes::BuildIconFile({picture_bytes::IconImage{.image = picture_bytes::SolidIconDib(1, 2, 3)}}); },
                  Messages::CanOnlyModifyBitmap},
         StopCase{"BadIcon", "bad.ico", [] { return Bytes{0, 0, 1, 0, 0, 0}; }, Messages::IconImageIsNotValid}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 TEST_F(LoadWalkTest, AStopEndsEveryLaterWalkAtTheSamePlace)
 {

@@ -5,6 +5,7 @@
 #include "TemporaryFolder.h"
 #include "ViewerFolder.h"
 #include "ViewerWindowTest.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,8 @@ static void PrintTo(const QString& text, std::ostream* out)
 }
 
 namespace {
+
+using test_names::PrintTo;
 
 enum class DialogAnswer { Confirm, Cancel };
 
@@ -399,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
                     },
                     "No such device or address"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 TEST_F(SavePaletteTest, WithoutATestHandlerTheFailureShowsInTheErrorBox)
 {

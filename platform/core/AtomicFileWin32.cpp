@@ -20,14 +20,6 @@ public:
     int errorCode;
 };
 
-std::string JoinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    const char last = folder.back();
-    return last == '\\' || last == ':' ? folder + name : folder + "\\" + name;
-}
-
 std::uint64_t RandomToken()
 {
     std::random_device entropy;

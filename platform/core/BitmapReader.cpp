@@ -44,16 +44,16 @@ bool IsKnownDepth(BitmapHeaderKind kind, std::uint16_t bitCount)
     }
 }
 
-bool CompressionFitsDepth(std::uint32_t compression, std::uint16_t bitCount)
+bool CompressionFitsDepth(BitmapCompression compression, std::uint16_t bitCount)
 {
     switch (compression) {
-    case BI_RGB:
+    case BitmapCompression::Rgb:
         return true;
-    case BI_RLE8:
+    case BitmapCompression::RunLength8:
         return bitCount == 8;
-    case BI_RLE4:
+    case BitmapCompression::RunLength4:
         return bitCount == 4;
-    case BI_BITFIELDS:
+    case BitmapCompression::BitFields:
         return bitCount == 16 || bitCount == 32;
     default:
         return false;  // JPEG, PNG and the rest: no bitmap this reader can make
@@ -86,7 +86,7 @@ DibHeader ReadInfoHeader(const std::uint8_t* bytes, std::uint32_t size)
     const std::int32_t height = ReadInt32(bytes + 8);
     header.planes = ReadUInt16(bytes + 12);
     header.bitCount = ReadUInt16(bytes + 14);
-    header.compression = ReadUInt32(bytes + 16);
+    header.compression = BitmapCompression{ReadUInt32(bytes + 16)};
     header.colorsUsed = ReadUInt32(bytes + 32);
     // A negative height means the rows run from the top; INT32_MIN has no
     // positive counterpart and describes no real bitmap.
@@ -126,13 +126,13 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     if (header.width <= 0 || header.height <= 0)
         RaiseInvalidBitmap();
     // Run-length data is always stored bottom-up.
-    const bool runLength = header.compression == BI_RLE8 || header.compression == BI_RLE4;
+    const bool runLength = header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4;
     if (runLength && header.topDown)
         RaiseInvalidBitmap();
 
     std::uint64_t tableStart = offset + headerSize;
     header.masks = DefaultMasks(header.bitCount);
-    if (header.compression == BI_BITFIELDS) {
+    if (header.compression == BitmapCompression::BitFields) {
         if (headerSize >= 52) {
             header.masks = {ReadUInt32(&bytes[40]), ReadUInt32(&bytes[44]), ReadUInt32(&bytes[48])};
         } else {
@@ -164,6 +164,18 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
         }
     }
     return info;
+}
+
+std::uint64_t RowStride(const DibHeader& header)
+{
+    return (std::uint64_t(header.width) * header.bitCount + 31) / 32 * 4;
+}
+
+std::optional<BitmapFileInfo> ReadBitmapFileInfoUnlessEmpty(const ByteSource& file)
+{
+    if (file.Size() == 0)
+        return std::nullopt;
+    return ReadBitmapFileInfo(file);
 }
 
 BitmapFileInfo ReadBitmapFileInfo(const ByteSource& file)
@@ -228,7 +240,7 @@ public:
           red_(info.header.masks[0]),
           green_(info.header.masks[1]),
           blue_(info.header.masks[2]),
-          bitFields_(info.header.compression == BI_BITFIELDS),
+          bitFields_(info.header.compression == BitmapCompression::BitFields),
           keepAlpha_(alpha == AlphaChannel::Keep)
     {
     }
@@ -295,11 +307,6 @@ private:
 // memory. A row longer than a block is read and decoded in pieces of it, so a
 // very wide bitmap costs no second copy of its size on top of the raster.
 using Limits::PixelBlockBytes;
-
-std::uint64_t RowStride(const DibHeader& header)
-{
-    return (std::uint64_t(header.width) * header.bitCount + 31) / 32 * 4;
-}
 
 // What a pixel stored as zero bytes shows; the bytes past the end of the
 // data read as zero.
@@ -391,7 +398,7 @@ void DecodeRunLength(const DibInfo& info, const ByteSource& source, std::uint64_
 {
     const int width = info.header.width;
     const int height = info.header.height;
-    const bool fourBit = info.header.compression == BI_RLE4;
+    const bool fourBit = info.header.compression == BitmapCompression::RunLength4;
     const std::array<std::uint32_t, 256> lookup = PixelLookup(info.colorTable);
 
     BufferedReader reader(source, pixelOffset);
@@ -454,7 +461,7 @@ void DecodeRunLength(const DibInfo& info, const ByteSource& source, std::uint64_
 
 Raster DecodeDibPixels(const DibInfo& info, const ByteSource& source, std::uint64_t pixelOffset, AlphaChannel alpha)
 {
-    if (info.header.compression == BI_RLE8 || info.header.compression == BI_RLE4) {
+    if (info.header.compression == BitmapCompression::RunLength8 || info.header.compression == BitmapCompression::RunLength4) {
         Raster raster(info.header.width, info.header.height, PixelLookup(info.colorTable)[0]);
         DecodeRunLength(info, source, pixelOffset, raster);
         return raster;
@@ -473,8 +480,8 @@ Raster DecodeDibPixels(const DibInfo& info, const ByteSource& source, std::uint6
 
 DecodedBitmap ReadBitmapFile(const ByteSource& file)
 {
-    if (file.Size() == 0)
+    const std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file);
+    if (!info)
         return {};
-    const BitmapFileInfo info = ReadBitmapFileInfo(file);
-    return DecodedBitmap{DecodeDibPixels(info.dib, file, info.pixelOffset), info.dib.ReportedColorTable()};
+    return DecodedBitmap{DecodeDibPixels(info->dib, file, info->pixelOffset), info->dib.ReportedColorTable()};
 }

@@ -9,13 +9,16 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
-enum BitmapCompression : std::uint32_t {
-    BI_RGB = 0,
-    BI_RLE8 = 1,
-    BI_RLE4 = 2,
-    BI_BITFIELDS = 3,
+// How the pixels are stored, as the header's compression field says. Any
+// other value is kept as it is and refused by the reader.
+enum class BitmapCompression : std::uint32_t {
+    Rgb = 0,        // BI_RGB: uncompressed
+    RunLength8 = 1, // BI_RLE8
+    RunLength4 = 2, // BI_RLE4
+    BitFields = 3,  // BI_BITFIELDS: uncompressed, with a mask for each colour
 };
 
 enum class BitmapHeaderKind {
@@ -34,7 +37,7 @@ struct DibHeader {
     bool topDown = false;
     std::uint16_t planes = 0;
     std::uint16_t bitCount = 0;
-    std::uint32_t compression = BI_RGB;
+    BitmapCompression compression = BitmapCompression::Rgb;
     std::uint32_t colorsUsed = 0;  // as stored; 0 means the depth's full table
     std::array<std::uint32_t, 3> masks{};  // red, green, blue, for 16 and 32 bits per pixel
 
@@ -53,7 +56,7 @@ struct DibInfo {
     // their table; run-length encoded ones become device dependent and do not.
     bool StaysDeviceIndependent() const
     {
-        return header.compression == BI_RGB || header.compression == BI_BITFIELDS;
+        return header.compression == BitmapCompression::Rgb || header.compression == BitmapCompression::BitFields;
     }
     // The table that a colour-table read of the loaded bitmap reports.
     std::vector<RGBQUAD> ReportedColorTable() const
@@ -76,6 +79,13 @@ struct BitmapFileInfo {
 // Reads the 14-byte file header and the information that follows, never the
 // pixels. The file must not be empty.
 BitmapFileInfo ReadBitmapFileInfo(const ByteSource& file);
+
+// The same for what a load reads: an empty file is an empty bitmap without a
+// table, so it has no headers at all.
+std::optional<BitmapFileInfo> ReadBitmapFileInfoUnlessEmpty(const ByteSource& file);
+
+// The bytes of one stored row of pixels: whole 32-bit words.
+std::uint64_t RowStride(const DibHeader& header);
 
 enum class AlphaChannel {
     Ignore,  // bitmaps: the fourth byte of a 32-bit pixel is not alpha

@@ -4,7 +4,7 @@
 #include "Exceptions.h"
 #include "IconReader.h"
 #include "MetafileReader.h"
-#include "SysUtils.h"
+#include "PictureColorTable.h"
 
 #include <algorithm>
 #include <array>
@@ -106,28 +106,7 @@ void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic)
     Changed();
 }
 
-std::string ExtractFileExtension(const std::string& path)
-{
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || path.find_first_of(FolderDelimiters, dot) != std::string::npos)
-        return {};
-    return path.substr(dot + 1);
-}
-
 namespace {
-
-struct RegisteredPictureKind {
-    const char* extension;
-    PictureKind kind;
-};
-
-// Newest registration first, as the lookup runs.
-constexpr std::array<RegisteredPictureKind, 4> RegisteredPictureKinds{{
-    {"bmp", PictureKind::Bitmap},
-    {"ico", PictureKind::Icon},
-    {"emf", PictureKind::Metafile},
-    {"wmf", PictureKind::Metafile},
-}};
 
 std::unique_ptr<TGraphic> CreateGraphic(PictureKind kind)
 {
@@ -142,26 +121,7 @@ std::unique_ptr<TGraphic> CreateGraphic(PictureKind kind)
     return std::make_unique<TMetafile>();
 }
 
-std::string LowerCaseAnsi(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 }  // namespace
-
-PictureKind PictureKindOfFile(const std::string& path)
-{
-    const std::string extension = ExtractFileExtension(path);
-    const std::string key = LowerCaseAnsi(extension);
-    const auto registered = std::find_if(RegisteredPictureKinds.begin(), RegisteredPictureKinds.end(),
-                                         [&](const RegisteredPictureKind& kind) { return key == kind.extension; });
-    if (registered == RegisteredPictureKinds.end())
-        throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
-    return registered->kind;
-}
 
 void TPicture::LoadFromFile(const std::string& path)
 {
@@ -178,27 +138,4 @@ TBitmap& BitmapToModify(TPicture& picture)
     if (bitmap == nullptr)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
     return *bitmap;
-}
-
-PictureColorTable ReadPictureColorTable(const std::string& path)
-{
-    PictureColorTable result;
-    result.kind = PictureKindOfFile(path);
-    const FileSource file(path);
-    switch (result.kind) {
-    case PictureKind::Bitmap:
-        // As TBitmap reads it: an empty file is an empty bitmap without a table.
-        if (file.Size() != 0) {
-            const BitmapFileInfo info = ReadBitmapFileInfo(file);
-            result.header = info.dib.header;
-            result.colorTable = info.dib.ReportedColorTable();
-        }
-        break;
-    case PictureKind::Metafile:
-        ReadMetafileFile(file);
-        break;
-    case PictureKind::Icon:
-        break;
-    }
-    return result;
 }

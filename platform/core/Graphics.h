@@ -3,7 +3,6 @@
 // through a device context.
 #pragma once
 
-#include "BitmapReader.h"
 #include "ByteSource.h"
 #include "Raster.h"
 #include "WinTypes.h"
@@ -25,6 +24,9 @@ public:
     virtual int Height() const = 0;
     // What an image control paints: straight 0xAARRGGBB pixels, or nothing.
     virtual const Raster* DisplayPixels() const = 0;
+    // Whether every one of those pixels has alpha 255, so that they may be
+    // copied rather than blended.
+    virtual bool Opaque() const = 0;
     // Replaces the content from a file's bytes; on failure the graphic is
     // left for the caller to discard.
     virtual void LoadFromSource(const ByteSource& source) = 0;
@@ -51,12 +53,14 @@ public:
     int Width() const override { return pixels_.Width(); }
     int Height() const override { return pixels_.Height(); }
     const Raster* DisplayPixels() const override { return &pixels_; }
+    bool Opaque() const override { return true; }
     void LoadFromSource(const ByteSource& source) override;
 
     // The colour table that the bitmap was read with; empty for bitmaps of
     // more than 8 bits per pixel and for run-length encoded ones.
     const std::vector<RGBQUAD>& ColorTable() const { return colorTable_; }
     Raster& Pixels() { return pixels_; }
+    const Raster& Pixels() const { return pixels_; }
 
     // The same surface on every access.
     TCanvas& Canvas();
@@ -75,6 +79,8 @@ public:
     int Width() const override { return pixels_.Width(); }
     int Height() const override { return pixels_.Height(); }
     const Raster* DisplayPixels() const override { return &pixels_; }
+    // Icons carry real alpha.
+    bool Opaque() const override { return false; }
     void LoadFromSource(const ByteSource& source) override;
 
 private:
@@ -88,6 +94,7 @@ public:
     int Width() const override { return width_; }
     int Height() const override { return height_; }
     const Raster* DisplayPixels() const override { return nullptr; }
+    bool Opaque() const override { return false; }
     void LoadFromSource(const ByteSource& source) override;
 
 private:
@@ -137,10 +144,13 @@ public:
     // On failure the previous graphic stays.
     void LoadFromFile(const std::string& path);
 
-    TGraphic* Graphic() const { return graphic_.get(); }
+    // A picture that is read only hands out its graphic read only.
+    TGraphic* Graphic() { return graphic_.get(); }
+    const TGraphic* Graphic() const { return graphic_.get(); }
     void SetGraphic(std::unique_ptr<TGraphic> graphic);
     // The graphic as a bitmap, or nullptr when it is something else.
-    TBitmap* Bitmap() const { return dynamic_cast<TBitmap*>(graphic_.get()); }
+    TBitmap* Bitmap() { return dynamic_cast<TBitmap*>(graphic_.get()); }
+    const TBitmap* Bitmap() const { return dynamic_cast<const TBitmap*>(graphic_.get()); }
 
     std::function<void()> OnChange;
 
@@ -158,34 +168,3 @@ private:
 // ("Can only modify an image if it contains a bitmap") for an icon, a
 // metafile or no graphic at all.
 TBitmap& BitmapToModify(TPicture& picture);
-
-enum class PictureKind {
-    Bitmap,
-    Icon,
-    Metafile,
-};
-
-// The kind that TPicture::LoadFromFile reads path as, chosen by its
-// extension. Raises EInvalidGraphic ("Unknown picture file extension (.%s)")
-// when no kind is registered for it.
-PictureKind PictureKindOfFile(const std::string& path);
-
-// What loading one picture file would give a colour-table read, found from
-// the file's headers and colour table alone, never its pixels.
-struct PictureColorTable {
-    PictureKind kind = PictureKind::Bitmap;
-    // The headers of a bitmap file that is not empty.
-    std::optional<DibHeader> header;
-    // The entries that GetDIBColorTable reports once the file is loaded as a
-    // bitmap; none for an empty bitmap file, an icon or a metafile.
-    std::vector<RGBQUAD> colorTable;
-};
-
-// Raises what TPicture::LoadFromFile raises for the extension, for opening
-// the file, for a bitmap's headers and table and for a metafile's header.
-// Icons are opened but not read: their images are all pixels.
-PictureColorTable ReadPictureColorTable(const std::string& path);
-
-// The text after the last full stop of path, provided that no folder
-// separator follows it; otherwise empty.
-std::string ExtractFileExtension(const std::string& path);

@@ -124,7 +124,7 @@ std::vector<std::uint8_t> ReadImageBytes(const ByteSource& file, const Directory
 
 bool CarriesAlpha(const DibHeader& header)
 {
-    return header.bitCount == 32 && header.compression == BI_RGB;
+    return header.bitCount == 32 && header.compression == BitmapCompression::Rgb;
 }
 
 bool AnyPixelHasAlpha(const Raster& pixels)
@@ -168,7 +168,7 @@ Raster DecodeDibImage(std::span<const std::uint8_t> image)
     DibHeader& header = info.header;
     // The mask follows the colour rows, so they must have a known length and
     // the bottom-up order the mask has.
-    if (header.topDown || (header.compression != BI_RGB && header.compression != BI_BITFIELDS))
+    if (header.topDown || (header.compression != BitmapCompression::Rgb && header.compression != BitmapCompression::BitFields))
         RaiseInvalidIcon();
     // The stored height counts the colour rows and the mask rows together.
     header.height /= 2;
@@ -183,8 +183,7 @@ Raster DecodeDibImage(std::span<const std::uint8_t> image)
             return pixels;
         MakeOpaque(pixels);
     }
-    const std::uint64_t colorStride = (std::uint64_t(header.width) * header.bitCount + 31) / 32 * 4;
-    ApplyAndMask(pixels, image, info.tableEnd + colorStride * header.height);
+    ApplyAndMask(pixels, image, info.tableEnd + RowStride(header) * header.height);
     return pixels;
 }
 

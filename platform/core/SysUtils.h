@@ -1,4 +1,4 @@
-// File and folder routines: paths, the folder search, and the executable's
+// File and folder routines: paths and names, the folder search, and the executable's
 // own path. Paths are byte strings, passed to the system unchanged.
 #pragma once
 
@@ -16,6 +16,23 @@ extern const char* const FolderDelimiters;
 // when it is the separator, is not the first character and does not follow
 // another delimiter ("/prog" gives "/", "C:\prog.exe" gives "C:\").
 std::string ExtractFileDir(const std::string& path);
+
+// The name that path ends in, without its folder: the text after the last
+// folder delimiter, once separators at the end are dropped ("art/" gives
+// "art").
+std::string ExtractFileName(const std::string& path);
+
+// The text after the last full stop of path, provided that no folder
+// delimiter follows it; otherwise empty.
+std::string ExtractFileExtension(const std::string& path);
+
+// name within folder: one separator between them unless folder already ends
+// in a folder delimiter; name alone when folder is empty.
+std::string JoinPath(const std::string& folder, const std::string& name);
+
+// text with A to Z turned to a to z; every other byte of the ANSI code page,
+// accented letters too, stays as it is.
+std::string LowerCaseAnsi(std::string text);
 
 // The full path of the running executable.
 std::string ExecutablePath();

@@ -30,6 +30,8 @@ void UseBinaryStandardStreams() {}
 struct SearchHandle {
     explicit SearchHandle(DIR* directory, std::string folder) : directory(directory), folder(std::move(folder)) {}
     ~SearchHandle() { ::closedir(directory); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
 
     DIR* directory;
     std::string folder;

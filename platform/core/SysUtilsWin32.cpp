@@ -33,6 +33,8 @@ void UseBinaryStandardStreams()
 struct SearchHandle {
     explicit SearchHandle(HANDLE search) : search(search) {}
     ~SearchHandle() { ::FindClose(search); }
+    SearchHandle(const SearchHandle&) = delete;
+    SearchHandle& operator=(const SearchHandle&) = delete;
 
     HANDLE search;
     WIN32_FIND_DATAA found{};

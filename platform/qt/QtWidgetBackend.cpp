@@ -244,9 +244,8 @@ protected:
         const TGraphic* graphic = image_.Picture.Graphic();
         const Raster* pixels = graphic != nullptr ? graphic->DisplayPixels() : nullptr;
         const bool hasPixels = pixels != nullptr && !pixels->Empty();
-        // Bitmaps are opaque, so Qt may copy them rather than blend; icons
-        // carry real alpha.
-        const bool opaque = hasPixels && dynamic_cast<const TBitmap*>(graphic) != nullptr;
+        // Qt copies opaque pixels rather than blend them.
+        const bool opaque = hasPixels && graphic->Opaque();
         const QRect visible = hasPixels ? QRect(0, 0, std::min(pixels->Width(), width()), std::min(pixels->Height(), height()))
                                         : QRect();
         // The window's background wherever the picture does not cover it.

@@ -38,6 +38,11 @@ TControl::TControl(TForm* parent) : TComponent(parent), parent_(parent)
     parent_->controls_.push_back(this);
 }
 
+TControl::~TControl()
+{
+    std::erase(parent_->controls_, this);
+}
+
 void TControl::SetBounds(int left, int top, int width, int height)
 {
     Left = left;

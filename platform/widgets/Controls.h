@@ -47,6 +47,9 @@ public:
     // The form owns the control and lists it among its controls in
     // creation order.
     explicit TControl(TForm* parent);
+    // Leaves the parent's controls, so that the form never reaches a
+    // control that is gone.
+    ~TControl() override;
 
     void SetBounds(int left, int top, int width, int height);
 

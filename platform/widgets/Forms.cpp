@@ -100,12 +100,11 @@ void TApplication::ShowException(const std::exception& error)
 
 std::string ApplicationTitleFromExeName(const std::string& exeName)
 {
-    const std::size_t separator = exeName.find_last_of(FolderDelimiters);
-    std::string title = separator == std::string::npos ? exeName : exeName.substr(separator + 1);
+    std::string title = ExtractFileName(exeName);
     title = title.substr(0, title.find('.'));
-    for (std::size_t i = 1; i < title.size(); ++i)
-        if (title[i] >= 'A' && title[i] <= 'Z')
-            title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    // The first letter keeps its case.
+    if (!title.empty())
+        title = title.front() + LowerCaseAnsi(title.substr(1));
     if (title.size() > 255)
         title.resize(255);
     return title;

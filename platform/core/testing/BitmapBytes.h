@@ -3,6 +3,7 @@
 // valid file and break one field: file[28] = 16; // bits per pixel
 #pragma once
 
+#include "BitmapReader.h"
 #include "WinTypes.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ struct BitmapSpec {
     std::int32_t width = 4;
     std::int32_t height = 2;  // negative for top-down rows
     std::uint16_t bitCount = 8;
-    std::uint32_t compression = 0;
+    BitmapCompression compression = BitmapCompression::Rgb;  // any other value too: BitmapCompression{7}
     std::uint32_t colorsUsed = 0;
     std::uint32_t headerSize = 40;  // 12 writes the core header
     std::vector<RGBQUAD> colorTable;  // written as given; 3 bytes an entry after a core header
@@ -82,7 +83,7 @@ inline Bytes BuildDib(const BitmapSpec& layout)
             .I32(layout.height)      // height, negative for top-down
             .U16(1)                // planes
             .U16(layout.bitCount)    // bits per pixel
-            .U32(layout.compression) // compression
+            .U32(static_cast<std::uint32_t>(layout.compression)) // compression
             .U32(static_cast<std::uint32_t>(layout.pixels.size()))  // image size
             .I32(2835)             // horizontal pixels per metre
             .I32(2835)             // vertical pixels per metre
@@ -127,6 +128,33 @@ inline std::vector<std::uint8_t> IndexRows(int width, int height, std::uint8_t f
         for (int x = 0; x < width; ++x)
             rows[std::size_t(y) * stride + x] = static_cast<std::uint8_t>(firstIndex + y * width + x);
     return rows;
+}
+
+// The table as a reader widens entries that the file stores in three bytes,
+// and as formats without a fourth byte give it back: the fourth byte zero.
+inline std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
+{
+    for (RGBQUAD& entry : table)
+        entry.rgbReserved = 0;
+    return table;
+}
+
+// Small valid bitmaps for tests that need a picture of a kind, not a layout:
+// 20 by 20 pixels at 8 bits per pixel (large enough to show under the grid),
+// a row of eight at 4 bits, and one pixel at 24 bits, without a table.
+inline Bytes EightBit(const std::vector<RGBQUAD>& table, std::uint32_t colorsUsed = 0)
+{
+    return BuildBitmapFile({.width = 20, .height = 20, .colorsUsed = colorsUsed, .colorTable = table, .pixels = IndexRows(20, 20, 0)});
+}
+
+inline Bytes FourBit(const std::vector<RGBQUAD>& table)
+{
+    return BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x01, 0x23, 0x45, 0x67}});
+}
+
+inline Bytes TwentyFourBit()
+{
+    return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}});
 }
 
 }  // namespace bitmap_bytes

@@ -1,4 +1,5 @@
 #include "AtomicFileTest.h"
+#include "TestNames.h"
 
 #include "PipeWatchdog.h"
 
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                      fs::create_symlink("real", folder / "second");
                  },
                  "link", "real"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 TEST_F(AtomicFileTest, EveryHardLinkGetsTheNewBytes)
 {
@@ -297,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return folder / "link";
                     },
                     SysErrorMessage(ELOOP)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 TEST_F(AtomicFileTest, UnwritableFolderIsReportedWhenNotRoot)
 {
@@ -364,7 +365,7 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledSaveTest,
                          testing::Values(KillCase{"UnnamedBeforeItHasAName", "naming", false, false},
                                          KillCase{"UnnamedInTheInstantOfItsName", "rename", false, true},
                                          KillCase{"NamedBeforeTheRename", "rename", true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_names::CaseName);
 
 }  // namespace
 }  // namespace atomic_file_test

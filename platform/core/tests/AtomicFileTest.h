@@ -6,6 +6,7 @@
 
 #include "Exceptions.h"
 #include "TemporaryFolder.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 namespace atomic_file_test {
 
 namespace fs = std::filesystem;
+using test_names::PrintTo;
 
 class AtomicFileTest : public testing::Test {
 protected:

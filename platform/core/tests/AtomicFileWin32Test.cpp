@@ -1,4 +1,5 @@
 #include "AtomicFileTest.h"
+#include "TestNames.h"
 
 #include <fstream>
 #include <windows.h>
@@ -29,7 +30,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return folder / "sub";
                     },
                     SystemText(ERROR_ACCESS_DENIED)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test_names::CaseName);
 
 TEST_F(AtomicFileTest, KeepsTheHiddenMarkOfTheFileItReplaces)
 {

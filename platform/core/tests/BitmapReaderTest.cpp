@@ -2,6 +2,7 @@
 
 #include "BitmapBytes.h"
 #include "Exceptions.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 using namespace bitmap_bytes;
 
 namespace {
+
+using test_names::PrintTo;
 
 DecodedBitmap Read(const std::vector<std::uint8_t>& file)
 {
@@ -31,13 +34,6 @@ struct TableCase {
     std::vector<RGBQUAD> expected;
 };
 
-std::vector<RGBQUAD> Widened(std::vector<RGBQUAD> table)
-{
-    for (RGBQUAD& entry : table)
-        entry.rgbReserved = 0;
-    return table;
-}
-
 std::vector<TableCase> TableCases()
 {
     const auto table256 = DistinctTable(256);
@@ -50,16 +46,16 @@ std::vector<TableCase> TableCases()
         {"8 bits, colour count 300 keeps 256", {.width = 4, .height = 2, .bitCount = 8, .colorsUsed = 300, .colorTable = longTable, .pixels = IndexRows(4, 2)}, table256},
         {"4 bits, count 0 means 16", {.width = 8, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16), .pixels = {0x01, 0x23, 0x45, 0x67}}, DistinctTable(16)},
         {"1 bit, count 0 means 2", {.width = 8, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2), .pixels = {0xA5, 0, 0, 0}}, DistinctTable(2)},
-        {"core header widens entries with 0", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 12, .colorTable = table256, .pixels = IndexRows(4, 2)}, Widened(table256)},
-        {"core header, 1 bit", {.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0xFF, 0, 0, 0}}, Widened(DistinctTable(2))},
+        {"core header widens entries with 0", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 12, .colorTable = table256, .pixels = IndexRows(4, 2)}, WithoutFourthByte(table256)},
+        {"core header, 1 bit", {.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0xFF, 0, 0, 0}}, WithoutFourthByte(DistinctTable(2))},
         {"version 5 header of 124 bytes", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 124, .colorTable = table256, .pixels = IndexRows(4, 2)}, table256},
         {"top-down rows", {.width = 4, .height = -2, .bitCount = 8, .colorTable = table256, .pixels = IndexRows(4, 2)}, table256},
         {"24 bits has none", {.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}, {}},
         {"24 bits with an optimisation table still has none", {.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {1, 2, 3, 0}}, {}},
         {"16 bits has none", {.width = 2, .height = 1, .bitCount = 16, .pixels = {0, 0, 0, 0}}, {}},
-        {"32 bits with bit fields has none", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}, {}},
-        {"run-length 8 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 8, .compression = BI_RLE8, .colorTable = table256, .pixels = {4, 7, 0, 1}}, {}},
-        {"run-length 4 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 4, .compression = BI_RLE4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}, {}},
+        {"32 bits with bit fields has none", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}, {}},
+        {"run-length 8 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 8, .compression = BitmapCompression::RunLength8, .colorTable = table256, .pixels = {4, 7, 0, 1}}, {}},
+        {"run-length 4 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}, {}},
     };
 }
 
@@ -75,13 +71,7 @@ TEST_P(ColorTableTest, ReportsTheFileTableExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ColorTableTest, testing::ValuesIn(TableCases()),
-                         [](const testing::TestParamInfo<TableCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c)))
-                                     c = '_';
-                             return name;
-                         });
+                         test_names::CaseName);
 
 // --- Pixels ------------------------------------------------------------------
 
@@ -142,14 +132,14 @@ INSTANTIATE_TEST_SUITE_P(
         // 0x7FFF in 5-5-5 is white; 0x001F is full blue.
         DirectColourCase{"Rgb555White", {.width = 1, .height = 1, .bitCount = 16, .pixels = {0xFF, 0x7F, 0, 0}}, Raster::Opaque(255, 255, 255)},
         DirectColourCase{"Rgb555Blue", {.width = 1, .height = 1, .bitCount = 16, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 255)},
-        DirectColourCase{"Rgb565Green", {.width = 1, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}}, Raster::Opaque(0, 255, 0)},
+        DirectColourCase{"Rgb565Green", {.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}}, Raster::Opaque(0, 255, 0)},
         DirectColourCase{"Bgrx32IgnoresFourthByte", {.width = 1, .height = 1, .bitCount = 32, .pixels = {0x10, 0x20, 0x30, 0x00}}, Raster::Opaque(0x30, 0x20, 0x10)},
-        DirectColourCase{"BitFields32Swapped", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFF, 0xFF00, 0xFF0000}, .pixels = {0x10, 0x20, 0x30, 0x40}}, Raster::Opaque(0x10, 0x20, 0x30)},
-        DirectColourCase{"ZeroMasksGiveBlack", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0, 0, 0}, .pixels = {0xFF, 0xFF, 0xFF, 0xFF}}, Raster::Opaque(0, 0, 0)},
-        DirectColourCase{"FullWidthMaskTakesTopByte", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFFFFFFFF, 0, 0}, .pixels = {0, 0, 0, 0xAB}}, Raster::Opaque(0xAB, 0, 0)},
-        DirectColourCase{"OverlappingMasks", {.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS, .masks = {0xFF00, 0xFF00, 0xFF}, .pixels = {0x01, 0x80, 0, 0}}, Raster::Opaque(0x80, 0x80, 0x01)},
-        DirectColourCase{"MasksInsideA52ByteHeader", {.width = 1, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS, .headerSize = 52, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+        DirectColourCase{"BitFields32Swapped", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF, 0xFF00, 0xFF0000}, .pixels = {0x10, 0x20, 0x30, 0x40}}, Raster::Opaque(0x10, 0x20, 0x30)},
+        DirectColourCase{"ZeroMasksGiveBlack", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0, 0, 0}, .pixels = {0xFF, 0xFF, 0xFF, 0xFF}}, Raster::Opaque(0, 0, 0)},
+        DirectColourCase{"FullWidthMaskTakesTopByte", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFFFFFFFF, 0, 0}, .pixels = {0, 0, 0, 0xAB}}, Raster::Opaque(0xAB, 0, 0)},
+        DirectColourCase{"OverlappingMasks", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF00, 0xFF00, 0xFF}, .pixels = {0x01, 0x80, 0, 0}}, Raster::Opaque(0x80, 0x80, 0x01)},
+        DirectColourCase{"MasksInsideA52ByteHeader", {.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .headerSize = 52, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 0)}),
+    test_names::CaseName);
 
 // Every pixel of 24-bit rows, the last one of each row too, whose fourth
 // byte is the row's padding or the next row; widths with and without padding.
@@ -278,7 +268,7 @@ TEST(BitmapPixels, VeryWideRowsDecodeInPieces)
 struct RunLengthCase {
     const char* name;
     std::uint16_t bitCount;
-    std::uint32_t compression;
+    BitmapCompression compression;
     int width;
     int height;
     std::vector<std::uint8_t> data;
@@ -302,23 +292,23 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, RunLengthTest,
     testing::Values(
         // A run of 3 of index 5, then an absolute run 1 2 3 (padded), end of line, a run on the upper row, end.
-        RunLengthCase{"Rle8RunsAndAbsolute", 8, BI_RLE8, 6, 2, {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1}, {{9, 9, 0, 0, 0, 0}, {5, 5, 5, 1, 2, 3}}},
-        RunLengthCase{"Rle8RunOverrunsTheRow", 8, BI_RLE8, 2, 1, {200, 7, 0, 1}, {{7, 7}}},
-        RunLengthCase{"Rle8DeltaSkipsPixels", 8, BI_RLE8, 3, 2, {0, 2, 1, 1, 1, 4, 0, 1}, {{0, 4, 0}, {0, 0, 0}}},
-        RunLengthCase{"Rle8DeltaPastTheTopStops", 8, BI_RLE8, 2, 2, {0, 2, 0, 9, 1, 4, 0, 1}, {{0, 0}, {0, 0}}},
-        RunLengthCase{"Rle8AbsoluteOverrunsTheRow", 8, BI_RLE8, 2, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {{1, 2}}},
-        RunLengthCase{"Rle8EndsEarly", 8, BI_RLE8, 3, 1, {2, 6}, {{6, 6, 0}}},
-        RunLengthCase{"Rle8AbsoluteRunEndsEarly", 8, BI_RLE8, 5, 1, {0, 5, 1, 2}, {{1, 2, 0, 0, 0}}},
+        RunLengthCase{"Rle8RunsAndAbsolute", 8, BitmapCompression::RunLength8, 6, 2, {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1}, {{9, 9, 0, 0, 0, 0}, {5, 5, 5, 1, 2, 3}}},
+        RunLengthCase{"Rle8RunOverrunsTheRow", 8, BitmapCompression::RunLength8, 2, 1, {200, 7, 0, 1}, {{7, 7}}},
+        RunLengthCase{"Rle8DeltaSkipsPixels", 8, BitmapCompression::RunLength8, 3, 2, {0, 2, 1, 1, 1, 4, 0, 1}, {{0, 4, 0}, {0, 0, 0}}},
+        RunLengthCase{"Rle8DeltaPastTheTopStops", 8, BitmapCompression::RunLength8, 2, 2, {0, 2, 0, 9, 1, 4, 0, 1}, {{0, 0}, {0, 0}}},
+        RunLengthCase{"Rle8AbsoluteOverrunsTheRow", 8, BitmapCompression::RunLength8, 2, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {{1, 2}}},
+        RunLengthCase{"Rle8EndsEarly", 8, BitmapCompression::RunLength8, 3, 1, {2, 6}, {{6, 6, 0}}},
+        RunLengthCase{"Rle8AbsoluteRunEndsEarly", 8, BitmapCompression::RunLength8, 5, 1, {0, 5, 1, 2}, {{1, 2, 0, 0, 0}}},
         // A delta of 255 across: the run after it falls past the row and is dropped.
-        RunLengthCase{"Rle8DeltaPastTheRow", 8, BI_RLE8, 2, 2, {1, 3, 0, 2, 255, 0, 1, 4, 0, 0, 1, 5, 0, 1}, {{5, 0}, {3, 0}}},
+        RunLengthCase{"Rle8DeltaPastTheRow", 8, BitmapCompression::RunLength8, 2, 2, {1, 3, 0, 2, 255, 0, 1, 4, 0, 0, 1, 5, 0, 1}, {{5, 0}, {3, 0}}},
         // A delta of 255 across and up leaves the bitmap; nothing after it is drawn.
-        RunLengthCase{"Rle8DeltaPastTheRowAndTheTop", 8, BI_RLE8, 2, 2, {1, 3, 0, 2, 255, 255, 1, 4, 0, 1}, {{0, 0}, {3, 0}}},
-        RunLengthCase{"Rle8AbsoluteRunPastTheRowOnTheTopRow", 8, BI_RLE8, 2, 2, {0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1}, {{1, 2}, {0, 0}}},
-        RunLengthCase{"Rle4RunOverrunsTheLastRow", 4, BI_RLE4, 3, 1, {9, 0x12, 0, 0, 4, 0x34, 0, 1}, {{1, 2, 1}}},
-        RunLengthCase{"Rle8MoreLinesThanTheBitmap", 8, BI_RLE8, 1, 1, {1, 3, 0, 0, 1, 4, 0, 0, 1, 5}, {{3}}},
-        RunLengthCase{"Rle4AlternatesNibbles", 4, BI_RLE4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
-        RunLengthCase{"Rle4AbsoluteOddCount", 4, BI_RLE4, 4, 1, {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1}, {{3, 4, 5, 0}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        RunLengthCase{"Rle8DeltaPastTheRowAndTheTop", 8, BitmapCompression::RunLength8, 2, 2, {1, 3, 0, 2, 255, 255, 1, 4, 0, 1}, {{0, 0}, {3, 0}}},
+        RunLengthCase{"Rle8AbsoluteRunPastTheRowOnTheTopRow", 8, BitmapCompression::RunLength8, 2, 2, {0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1}, {{1, 2}, {0, 0}}},
+        RunLengthCase{"Rle4RunOverrunsTheLastRow", 4, BitmapCompression::RunLength4, 3, 1, {9, 0x12, 0, 0, 4, 0x34, 0, 1}, {{1, 2, 1}}},
+        RunLengthCase{"Rle8MoreLinesThanTheBitmap", 8, BitmapCompression::RunLength8, 1, 1, {1, 3, 0, 0, 1, 4, 0, 0, 1, 5}, {{3}}},
+        RunLengthCase{"Rle4AlternatesNibbles", 4, BitmapCompression::RunLength4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
+        RunLengthCase{"Rle4AbsoluteOddCount", 4, BitmapCompression::RunLength4, 4, 1, {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1}, {{3, 4, 5, 0}}}),
+    test_names::CaseName);
 
 // --- Refusals ------------------------------------------------------------------
 
@@ -375,10 +365,10 @@ std::vector<RefusalCase> RefusalCases()
         {"BitsPerPixel7", [] { return With(Valid8Bit(), BitCountField, 7, 2); }, NotValid},
         {"CoreHeader16Bits", [] { return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .headerSize = 12, .pixels = {0, 0, 0, 0}}); }, NotValid},
         {"JpegCompression", [] { return With(Valid8Bit(), CompressionField, 4); }, NotValid},
-        {"Rle8At4Bits", [] { return With(With(Valid8Bit(), BitCountField, 4, 2), CompressionField, BI_RLE8); }, NotValid},
-        {"BitFieldsAt8Bits", [] { return With(Valid8Bit(), CompressionField, BI_BITFIELDS); }, NotValid},
-        {"RunLengthTopDown", [] { return With(With(Valid8Bit(), CompressionField, BI_RLE8), HeightField, std::uint32_t(-2)); }, NotValid},
-        {"BitFieldMasksCutShort", [] { return Bytes(BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BI_BITFIELDS})); }, StreamRead},
+        {"Rle8At4Bits", [] { return With(With(Valid8Bit(), BitCountField, 4, 2), CompressionField, std::uint32_t(BitmapCompression::RunLength8)); }, NotValid},
+        {"BitFieldsAt8Bits", [] { return With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::BitFields)); }, NotValid},
+        {"RunLengthTopDown", [] { return With(With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::RunLength8)), HeightField, std::uint32_t(-2)); }, NotValid},
+        {"BitFieldMasksCutShort", [] { return Bytes(BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields})); }, StreamRead},
         {"WidthZero", [] { return With(Valid8Bit(), WidthField, 0); }, NotValid},
         {"WidthNegative", [] { return With(Valid8Bit(), WidthField, std::uint32_t(-4)); }, NotValid},
         {"HeightZero", [] { return With(Valid8Bit(), HeightField, 0); }, NotValid},
@@ -406,7 +396,7 @@ TEST_P(RefusalTest, EndsWithTheReadersMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusalTest, testing::ValuesIn(RefusalCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test_names::CaseName);
 
 // Size fields that a reader does not need may lie freely; the pixel offset
 // may point past the end, which leaves every pixel missing.

@@ -3,12 +3,14 @@
 #include "BitmapBytes.h"
 #include "Exceptions.h"
 #include "PictureBytes.h"
+#include "PictureColorTable.h"
 #include "SystemErrorCodes.h"
 #include "SysUtils.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -203,10 +205,10 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
         // More entries declared than 8 bits can index: only 256 are kept.
         {"overfull.bmp", BuildBitmapFile({.width = 1, .height = 1, .colorsUsed = 300, .colorTable = DistinctTable(300),
                                           .pixels = {0, 0, 0, 0}}), "ok", 256},
-        {"rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BI_RLE8, .colorTable = table,
+        {"rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table,
                                      .pixels = {2, 1, 0, 1}}), "ok"},
         {"true.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}), "ok"},
-        {"fields.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BI_BITFIELDS,
+        {"fields.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields,
                                         .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}), "ok"},
         {"empty.bmp", {}, "ok"},
         {"short.bmp", Bytes{'B', 'M', 0, 0}, Messages::StreamReadError},
@@ -233,6 +235,41 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
     EXPECT_EQ(core[5], (RGBQUAD{table[5].rgbBlue, table[5].rgbGreen, table[5].rgbRed, 0}));
 }
 
+// An image control copies the pixels of an opaque graphic instead of
+// blending them, so a graphic that says it is opaque must have alpha 255 in
+// every pixel.
+TEST_F(PictureFileTest, AGraphicIsOpaqueExactlyWhenItsPixelsAre)
+{
+    picture_bytes::IconDibSpec halfClear;
+    halfClear.colorRows = {10, 20, 30, 0x80};  // blue, green, red, alpha
+    halfClear.maskRows = {0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"indexed.bmp", bitmap_, true},
+        {"true.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}), true},
+        // The fourth byte of a 32-bit bitmap is not alpha.
+        {"quad.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .pixels = {1, 2, 3, 0x40}}), true},
+        {"clear.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::BuildIconDib(halfClear)}}), false},
+        {"meta.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 100, 50, 1440), false},
+    };
+    for (const Case& each : cases) {
+        TPicture picture;
+        picture.LoadFromFile(Write(each.name, each.bytes));
+        const TGraphic& graphic = *picture.Graphic();
+        EXPECT_EQ(graphic.Opaque(), each.opaque) << each.name;
+        const Raster* pixels = graphic.DisplayPixels();
+        if (pixels == nullptr)
+            continue;
+        const bool allOpaque = std::all_of(pixels->Pixels().begin(), pixels->Pixels().end(),
+                                           [](std::uint32_t pixel) { return pixel >> 24 == 0xFF; });
+        EXPECT_EQ(allOpaque, each.opaque) << each.name;
+    }
+}
+
 TEST_F(PictureFileTest, HeaderAndTableReadNamesTheKindAndKeepsTheHeader)
 {
     const PictureColorTable bitmap = ReadPictureColorTable(Write("a.BMP", bitmap_));
@@ -254,15 +291,6 @@ TEST(FailureDisplayText, RunningOutOfMemoryReadsAsTheWindowShowsIt)
     EXPECT_EQ(FailureDisplayText(EReadError(Messages::StreamReadError)), "Stream read error.");
     EXPECT_EQ(FailureDisplayText(EOSError("System Error.  Code: 12.\nCannot allocate memory", 12)),
               "System Error.  Code: 12.\nCannot allocate memory.");
-}
-
-TEST(ExtractFileExtension, TakesTheTextAfterTheLastDotOfTheName)
-{
-    const std::string d(1, PathDelim);
-    EXPECT_EQ(ExtractFileExtension("a" + d + "b.c" + d + "d.bmp"), "bmp");
-    EXPECT_EQ(ExtractFileExtension("a" + d + "b.c" + d + "d"), "");
-    EXPECT_EQ(ExtractFileExtension("a" + d + ".hidden"), "hidden");
-    EXPECT_EQ(ExtractFileExtension("a" + d + "name."), "");
 }
 
 }  // namespace

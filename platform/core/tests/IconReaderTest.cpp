@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 #include "Limits.h"
 #include "PictureBytes.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace {
+
+using test_names::PrintTo;
 
 using picture_bytes::Bytes;
 using picture_bytes::BuildIconDib;
@@ -160,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {},
                      {Colour0, Colour0, Colour0,
                       Colour0, Colour2, Colour1}}),
-    [](const testing::TestParamInfo<DibImageCase>& info) { return info.param.name; });
+    test_names::CaseName);
 
 TEST(IconReaderTest, ThirtyTwoBitAlphaWinsOverMask)
 {
@@ -261,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"DeeperAmongEqualSizes", {{32, 32, 8}, {32, 32, 32}, {32, 32, 4}}, 1},
                     ChoiceCase{"SizeBeforeDepth", {{32, 32, 32}, {48, 48, 1}}, 1},
                     ChoiceCase{"FirstAmongFullTies", {{32, 32, 32}, {32, 32, 32}, {32, 32, 32}}, 0}),
-    [](const testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+    test_names::CaseName);
 
 TEST(IconReaderTest, EntriesMaySharePictureBytes)
 {
@@ -429,6 +432,6 @@ TEST_P(InvalidIconTest, IsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InvalidIconTest, testing::ValuesIn(InvalidCases()),
-                         [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
+                         test_names::CaseName);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "PictureBytes.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 namespace {
+
+using test_names::PrintTo;
 
 using picture_bytes::Bytes;
 using picture_bytes::BuildEnhancedMetafile;
@@ -90,7 +93,7 @@ std::vector<SizeCase> ValidCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ValidMetafileTest, testing::ValuesIn(ValidCases()),
-                         [](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+                         test_names::CaseName);
 
 struct InvalidCase {
     std::string name;
@@ -206,6 +209,6 @@ TEST_P(InvalidMetafileTest, IsRefused)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, InvalidMetafileTest, testing::ValuesIn(InvalidCases()),
-                         [](const testing::TestParamInfo<InvalidCase>& info) { return info.param.name; });
+                         test_names::CaseName);
 
 }  // namespace

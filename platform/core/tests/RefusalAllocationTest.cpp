@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "Graphics.h"
 #include "PictureBytes.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include <string>
 
 namespace {
+
+using test_names::PrintTo;
 
 std::atomic<std::size_t> largestAllocation{0};
 
@@ -122,7 +125,7 @@ std::vector<HostileHeader> HostileHeaders()
         {"BitmapHeaderSizeOfGigabytes", NewBitmap, [] { return With(Valid8Bit(), 14, 0xFFFFFFF0); }},  // header size
         {"BitmapWidthAndHeightNegative", NewBitmap, [] { return With(With(Valid8Bit(), 18, 0xFFFFFFFC), 22, 0x80000000); }},
         {"BitmapRunLength16384Squared", NewBitmap, [] {  // over the cap once the height is doubled
-             return BuildBitmapFile({.width = 16384, .height = 32768, .compression = BI_RLE8, .colorTable = DistinctTable(256), .pixels = {0, 1}});
+             return BuildBitmapFile({.width = 16384, .height = 32768, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {0, 1}});
          }},
         {"IconCount65535", NewIcon, [] {
              Bytes file = picture_bytes::BuildIconFile({{1, 1, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)}});
@@ -160,7 +163,7 @@ TEST_P(RefusalAllocationTest, RefusesWithoutALargeAllocation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Headers, RefusalAllocationTest, testing::ValuesIn(HostileHeaders()),
-                         [](const testing::TestParamInfo<HostileHeader>& info) { return std::string(info.param.name); });
+                         test_names::CaseName);
 
 // The counter itself works: an accepted picture of 4 MiB is counted.
 TEST(RefusalAllocationTest, CountsTheRasterOfAnAcceptedPicture)

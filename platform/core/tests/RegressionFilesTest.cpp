@@ -5,6 +5,7 @@
 // of the fault itself also fails.
 #include "Exceptions.h"
 #include "Graphics.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -62,12 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
         RegressionCase{"png-empty-idat-first.ico", Messages::IconImageIsNotValid},
         // The same with the empty IDAT's CRC cut off by the end of the image.
         RegressionCase{"png-empty-idat-without-crc.ico", Messages::IconImageIsNotValid}),
-    [](const testing::TestParamInfo<RegressionCase>& info) {
-        std::string name = info.param.file;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return test_names::TestNameOf(info.param.file); });
 
 }  // namespace

@@ -11,6 +11,43 @@ namespace fs = std::filesystem;
 
 namespace {
 
+TEST(ExtractFileExtension, TakesTheTextAfterTheLastDotOfTheName)
+{
+    const std::string d(1, PathDelim);
+    EXPECT_EQ(ExtractFileExtension("a" + d + "b.c" + d + "d.bmp"), "bmp");
+    EXPECT_EQ(ExtractFileExtension("a" + d + "b.c" + d + "d"), "");
+    EXPECT_EQ(ExtractFileExtension("a" + d + ".hidden"), "hidden");
+    EXPECT_EQ(ExtractFileExtension("a" + d + "name."), "");
+}
+
+TEST(ExtractFileName, IsTheLastNameOfThePathAFoldersToo)
+{
+    const std::string d(1, PathDelim);
+    const std::pair<std::string, std::string> cases[] = {
+        {"a" + d + "b.c" + d + "d.bmp", "d.bmp"},
+        {"d.bmp", "d.bmp"},
+        {"art" + d + d, "art"},  // a folder named with separators after it
+        {d, ""},  // the root has no name
+        {"", ""},
+    };
+    for (const auto& [path, name] : cases)
+        EXPECT_EQ(ExtractFileName(path), name) << path;
+}
+
+TEST(JoinPath, PutsOneSeparatorBetweenFolderAndName)
+{
+    const std::string d(1, PathDelim);
+    EXPECT_EQ(JoinPath("art", "a.bmp"), "art" + d + "a.bmp");
+    EXPECT_EQ(JoinPath("art" + d, "a.bmp"), "art" + d + "a.bmp");
+    EXPECT_EQ(JoinPath("", "a.bmp"), "a.bmp");
+}
+
+TEST(LowerCaseAnsi, LowersOnlyTheLettersAToZ)
+{
+    EXPECT_EQ(LowerCaseAnsi("ViEWER.BMP-09_"), "viewer.bmp-09_");
+    EXPECT_EQ(LowerCaseAnsi("\xC4\xD6@[`{"), "\xC4\xD6@[`{");  // accented capitals and the neighbours of A, Z
+}
+
 TEST(ExecutablePath, IsTheRunningProgram)
 {
     EXPECT_EQ(fs::path(ExecutablePath()).stem(), "platform_core_tests");

@@ -25,6 +25,14 @@ TEST(ExtractFileDir, DropsTheLastSeparatorUnlessItIsTheRootOfADrive)
         EXPECT_EQ(ExtractFileDir(path), folder) << path;
 }
 
+TEST(JoinPath, TakesTheDriveColonAsTheEndOfAFolder)
+{
+    EXPECT_EQ(JoinPath("C:", "a.bmp"), "C:a.bmp");
+    EXPECT_EQ(JoinPath("C:\\", "a.bmp"), "C:\\a.bmp");
+    EXPECT_EQ(JoinPath("C:\\art", "a.bmp"), "C:\\art\\a.bmp");
+    EXPECT_EQ(ExtractFileName("C:a.bmp"), "a.bmp");
+}
+
 TEST(ExecutablePath, IsAFullWindowsPath)
 {
     const std::string path = ExecutablePath();

@@ -3,40 +3,10 @@
 #include "StdCtrls.h"
 
 #include "Exceptions.h"
+#include "RecordingBackend.h"
 #include "SysUtils.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-// Records what the program would show, in place of a toolkit.
-class RecordingBackend final : public WidgetBackend {
-public:
-    struct Box {
-        std::string title;
-        std::string text;
-    };
-
-    void Initialize(const std::string&) override {}
-    std::unique_ptr<NativeWindow> CreateFormWindow(TForm&) override { return nullptr; }
-    std::unique_ptr<NativeWindow> CreateButtonWindow(TButton&, NativeWindow&) override { return nullptr; }
-    std::unique_ptr<NativeWindow> CreateImageWindow(TImage&, NativeWindow&) override { return nullptr; }
-    void RunMessageLoop() override {}
-    void Finalize() override {}
-    bool ExecuteSaveDialog(TSaveDialog&) override { return false; }
-    void ShowErrorBox(const std::string& title, const std::string& text) override { boxes.push_back({title, text}); }
-
-    std::vector<Box> boxes;
-};
-
-RecordingBackend recording;
-
-}  // namespace
-
-WidgetBackend& TheWidgetBackend()
-{
-    return recording;
-}
 
 namespace {
 
@@ -74,7 +44,7 @@ TEST(FailureDisplayText, AddsAFullStopAfterLettersAndDigitsOnly)
 
 TEST(FailureDisplay, AFailingClickShowsOneBoxTitledWithTheApplicationTitle)
 {
-    recording.boxes.clear();
+    Recording().boxes.clear();
     const std::string d(1, PathDelim);
     Application->SetExeName(d + "opt" + d + "tools" + d + "palette-viewer");
     TForm form(nullptr);
@@ -90,15 +60,15 @@ TEST(FailureDisplay, AFailingClickShowsOneBoxTitledWithTheApplicationTitle)
     button->Click();  // and the button still works afterwards
 
     EXPECT_EQ(clicks, 2);
-    ASSERT_EQ(recording.boxes.size(), 2u);
-    EXPECT_EQ(recording.boxes[0].title, "palette-viewer");
-    EXPECT_EQ(recording.boxes[0].text, "Bitmap image is not valid.");
+    ASSERT_EQ(Recording().boxes.size(), 2u);
+    EXPECT_EQ(Recording().boxes[0].title, "palette-viewer");
+    EXPECT_EQ(Recording().boxes[0].text, "Bitmap image is not valid.");
     Application->SetExeName({});
 }
 
 TEST(FailureDisplay, OnExceptionReceivesTheFailureInsteadOfTheBox)
 {
-    recording.boxes.clear();
+    Recording().boxes.clear();
     TForm form(nullptr);
     TButton* button = new TButton(&form);
     button->OnClick = [](TObject*) { throw std::runtime_error("plain"); };
@@ -107,12 +77,12 @@ TEST(FailureDisplay, OnExceptionReceivesTheFailureInsteadOfTheBox)
     button->Click();
     Application->OnException = nullptr;
     EXPECT_EQ(seen, "plain");
-    EXPECT_TRUE(recording.boxes.empty());
+    EXPECT_TRUE(Recording().boxes.empty());
 }
 
 TEST(ImageHint, IsOnHintsTextAndAFailureInItGoesToTheFailureDisplay)
 {
-    recording.boxes.clear();
+    Recording().boxes.clear();
     TForm form(nullptr);
     TImage* image = new TImage(&form);
     EXPECT_EQ(image->HintAt(3, 4), "");  // no handler
@@ -122,8 +92,37 @@ TEST(ImageHint, IsOnHintsTextAndAFailureInItGoesToTheFailureDisplay)
 
     image->OnHint = [](int, int) -> std::string { throw std::runtime_error("no hint"); };
     EXPECT_EQ(image->HintAt(3, 4), "");  // never throws
-    ASSERT_EQ(recording.boxes.size(), 1u);
-    EXPECT_EQ(recording.boxes[0].text, "no hint.");
+    ASSERT_EQ(Recording().boxes.size(), 1u);
+    EXPECT_EQ(Recording().boxes[0].text, "no hint.");
+}
+
+TEST(ControlLifetime, ADeletedControlLeavesItsFormBeforeAndAfterTheFirstShow)
+{
+    Recording().Clear();
+    TForm form(nullptr);
+    form.Name = "Form1";
+    auto* first = new TButton(&form);
+    first->Name = "Button1";
+    auto* second = new TButton(&form);
+    second->Name = "Button2";
+    auto* image = new TImage(&form);
+    image->Name = "Image1";
+
+    // Before the form has windows: none is made for it, and the focus goes
+    // to the next button in tab order.
+    delete first;
+    EXPECT_EQ(form.Controls(), (std::vector<TControl*>{second, image}));
+    form.Show();
+    EXPECT_EQ(Recording().requests, (std::vector<std::string>{"form Form1", "button Button2", "image Image1",
+                                                              "show Form1", "focus Button2"}));
+
+    // After: its window goes with it, and showing again reaches only the rest.
+    Recording().Clear();
+    delete second;
+    EXPECT_EQ(form.Controls(), (std::vector<TControl*>{image}));
+    form.Show();
+    image->Invalidate();
+    EXPECT_EQ(Recording().requests, (std::vector<std::string>{"show Form1", "invalidate Image1"}));
 }
 
 TEST(ImageCanvas, AnEmptyImageGetsAWhiteBitmapOfItsOwnSize)

@@ -1,0 +1,46 @@
+// palette-extract's command line: what each option asks for, and the rules
+// on which options go together.
+#pragma once
+
+#include "PaletteFormats.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The text that --help prints.
+extern const char* const PaletteExtractHelp;
+
+// What --help suggests after a usage error.
+extern const char* const ShortUsage;
+
+// A command line that asks for nothing that can be done; exit status 2.
+class UsageError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class Mode {
+    Extract,
+    Merge,
+    List,
+    Compare,
+    Check,
+};
+
+// The option that selects mode; empty for Extract, which none selects.
+const char* ModeOption(Mode mode);
+
+struct Options {
+    Mode mode = Mode::Extract;
+    std::optional<std::string> output;
+    std::optional<PaletteFormat> format;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> paths;
+};
+
+// Raises UsageError for an unknown option, a missing value or options that
+// exclude each other. --help and --version need no PATH.
+Options ParseOptions(const std::vector<std::string>& arguments);

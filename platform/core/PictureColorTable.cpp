@@ -1,0 +1,57 @@
+#include "PictureColorTable.h"
+
+#include "Exceptions.h"
+#include "MetafileReader.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+struct RegisteredPictureKind {
+    const char* extension;
+    PictureKind kind;
+};
+
+// Newest registration first, as the lookup runs.
+constexpr std::array<RegisteredPictureKind, 4> RegisteredPictureKinds{{
+    {"bmp", PictureKind::Bitmap},
+    {"ico", PictureKind::Icon},
+    {"emf", PictureKind::Metafile},
+    {"wmf", PictureKind::Metafile},
+}};
+
+}  // namespace
+
+PictureKind PictureKindOfFile(const std::string& path)
+{
+    const std::string extension = ExtractFileExtension(path);
+    const std::string key = LowerCaseAnsi(extension);
+    const auto registered = std::find_if(RegisteredPictureKinds.begin(), RegisteredPictureKinds.end(),
+                                         [&](const RegisteredPictureKind& kind) { return key == kind.extension; });
+    if (registered == RegisteredPictureKinds.end())
+        throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+    return registered->kind;
+}
+
+PictureColorTable ReadPictureColorTable(const std::string& path)
+{
+    PictureColorTable result;
+    result.kind = PictureKindOfFile(path);
+    const FileSource file(path);
+    switch (result.kind) {
+    case PictureKind::Bitmap:
+        if (const std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file)) {
+            result.header = info->dib.header;
+            result.colorTable = info->dib.ReportedColorTable();
+        }
+        break;
+    case PictureKind::Metafile:
+        ReadMetafileFile(file);
+        break;
+    case PictureKind::Icon:
+        break;
+    }
+    return result;
+}

@@ -1,0 +1,42 @@
+// Stands in for a widget toolkit in tests: its windows note what they are
+// asked to do, and failures are kept instead of shown. Linking the
+// platform_widgets_testing library makes it the program's backend, so the
+// widget layer and the window code run without a display, under the
+// sanitizers and on every system.
+#pragma once
+
+#include "NativeWidgets.h"
+
+#include <string>
+#include <vector>
+
+class RecordingBackend final : public WidgetBackend {
+public:
+    struct Box {
+        std::string title;
+        std::string text;
+    };
+
+    void Initialize(const std::string& applicationTitle) override;
+    std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override;
+    std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) override;
+    std::unique_ptr<NativeWindow> CreateImageWindow(TImage& image, NativeWindow& form) override;
+    void RunMessageLoop() override {}
+    void Finalize() override {}
+    // Answers as a user who cancels.
+    bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+    void ShowErrorBox(const std::string& title, const std::string& text) override;
+
+    // Forgets what was recorded so far.
+    void Clear();
+
+    // The error boxes, in the order shown.
+    std::vector<Box> boxes;
+    // One line for each request to the toolkit, in order: "form NAME",
+    // "button NAME", "image NAME" as windows are made, then "show NAME",
+    // "text NAME TEXT", "invalidate NAME", "repaint NAME" and "focus NAME".
+    std::vector<std::string> requests;
+};
+
+// The backend of a program that links platform_widgets_testing.
+RecordingBackend& Recording();

@@ -1,0 +1,222 @@
+#include "Win32FormWindow.h"
+
+#include "Controls.h"
+#include "Forms.h"
+#include "Win32ButtonWindow.h"
+#include "Win32WidgetBackend.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// How far one click on a scroll bar's arrow moves the contents.
+constexpr int ScrollLine = 8;
+
+}  // namespace
+
+Win32FormWindow::Win32FormWindow(TForm& form, Win32WidgetBackend& backend) : form_(form), backend_(backend)
+{
+    backend_.AddForm(*this);
+    background_ = CreateSolidBrush(ToColorRef(form.Color));
+    font_ = CreateFontA(-form.Font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                        form.Font.Name.c_str());
+    // The stored place and size are the outer ones, frame and title bar included.
+    handle_ = CreateWindowExA(0, ClassName, form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                              form.Left, form.Top, form.Width, form.Height, nullptr, nullptr, Instance(), this);
+}
+
+Win32FormWindow::~Win32FormWindow()
+{
+    if (handle_ != nullptr && IsWindow(handle_))
+        DestroyWindow(handle_);
+    handle_ = nullptr;
+    DeleteObject(background_);
+    DeleteObject(font_);
+    backend_.RemoveForm(*this);
+}
+
+void Win32FormWindow::IncludeControl(const TControl& control, HWND handle)
+{
+    contentWidth_ = std::max(contentWidth_, control.Left + control.Width);
+    contentHeight_ = std::max(contentHeight_, control.Top + control.Height);
+    if (control.TabOrder >= 0)
+        tabStops_.push_back({control.TabOrder, handle});
+}
+
+void Win32FormWindow::Show()
+{
+    if (!shown_) {
+        shown_ = true;
+        // Tab walks the controls in z-order, so they are stacked by tab order.
+        std::stable_sort(tabStops_.begin(), tabStops_.end(),
+                         [](const TabStop& a, const TabStop& b) { return a.order < b.order; });
+        for (const TabStop& stop : tabStops_)
+            SetWindowPos(stop.handle, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        UpdateScrollBars();
+        // The first show follows the launcher: maximized, minimized or normal.
+        ShowWindow(handle_, SW_SHOWDEFAULT);
+        UpdateWindow(handle_);
+        return;
+    }
+    ShowWindow(handle_, SW_SHOW);
+}
+
+void Win32FormWindow::UpdateScrollBars()
+{
+    // Showing one bar narrows the client area for the other, which then
+    // sends WM_SIZE back here; the guard lets the two passes settle it.
+    if (updatingScrollBars_)
+        return;
+    updatingScrollBars_ = true;
+    for (int pass = 0; pass < 2; ++pass) {
+        RECT client;
+        GetClientRect(handle_, &client);
+        SCROLLINFO horizontal{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, contentWidth_ - 1,
+                              UINT(std::max<LONG>(client.right, 0)), scrollX_, 0};
+        SetScrollInfo(handle_, SB_HORZ, &horizontal, TRUE);
+        SCROLLINFO vertical{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, contentHeight_ - 1,
+                            UINT(std::max<LONG>(client.bottom, 0)), scrollY_, 0};
+        SetScrollInfo(handle_, SB_VERT, &vertical, TRUE);
+    }
+    updatingScrollBars_ = false;
+    // The system clamps the positions to the new ranges; the contents follow.
+    SCROLLINFO position{sizeof(SCROLLINFO), SIF_POS};
+    GetScrollInfo(handle_, SB_HORZ, &position);
+    const int x = position.nPos;
+    GetScrollInfo(handle_, SB_VERT, &position);
+    ScrollTo(x, position.nPos);
+}
+
+void Win32FormWindow::Scroll(int bar, int request)
+{
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_ALL};
+    GetScrollInfo(handle_, bar, &info);
+    int position = info.nPos;
+    switch (request) {
+    case SB_LINEUP: position -= ScrollLine; break;
+    case SB_LINEDOWN: position += ScrollLine; break;
+    case SB_PAGEUP: position -= int(info.nPage); break;
+    case SB_PAGEDOWN: position += int(info.nPage); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: position = info.nTrackPos; break;
+    case SB_TOP: position = info.nMin; break;
+    case SB_BOTTOM: position = info.nMax; break;
+    default: return;
+    }
+    const int last = std::max(info.nMin, info.nMax - int(info.nPage) + 1);
+    position = std::clamp(position, info.nMin, last);
+    SCROLLINFO moved{sizeof(SCROLLINFO), SIF_POS};
+    moved.nPos = position;
+    SetScrollInfo(handle_, bar, &moved, TRUE);
+    ScrollTo(bar == SB_HORZ ? position : scrollX_, bar == SB_VERT ? position : scrollY_);
+}
+
+void Win32FormWindow::ScrollTo(int x, int y)
+{
+    if (x == scrollX_ && y == scrollY_)
+        return;
+    ScrollWindowEx(handle_, scrollX_ - x, scrollY_ - y, nullptr, nullptr, nullptr, nullptr,
+                   SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    scrollX_ = x;
+    scrollY_ = y;
+}
+
+bool Win32FormWindow::ClickButton(HWND control)
+{
+    if (control == nullptr || GetParent(control) != handle_)
+        return false;
+    char className[16] = {};
+    GetClassNameA(control, className, sizeof className);
+    if (lstrcmpiA(className, "BUTTON") != 0)
+        return false;
+    if (Win32ButtonWindow* button = WindowOf<Win32ButtonWindow>(control)) {
+        button->Click();
+        return true;
+    }
+    return false;
+}
+
+LRESULT Win32FormWindow::Receive(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_ERASEBKGND: {
+        RECT client;
+        GetClientRect(handle_, &client);
+        FillRect(reinterpret_cast<SystemHDC>(wParam), &client, background_);
+        return 1;
+    }
+    case WM_CTLCOLORBTN:
+        return reinterpret_cast<LRESULT>(background_);
+    case WM_SIZE:
+        UpdateScrollBars();
+        return 0;
+    case WM_HSCROLL:
+        Scroll(SB_HORZ, LOWORD(wParam));
+        return 0;
+    case WM_VSCROLL:
+        Scroll(SB_VERT, LOWORD(wParam));
+        return 0;
+    case WM_MOUSEWHEEL: {
+        // Each notch of the wheel scrolls three lines, up or down.
+        const int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+        for (int step = 0; step < 3 * std::abs(notches); ++step)
+            Scroll(SB_VERT, notches > 0 ? SB_LINEUP : SB_LINEDOWN);
+        return 0;
+    }
+    case WM_COMMAND:
+        // A click, or the space bar on a focused button.
+        if (HIWORD(wParam) == BN_CLICKED && lParam != 0 && ClickButton(reinterpret_cast<HWND>(lParam)))
+            return 0;
+        // Enter: no button is the default, so the dialog manager sends IDOK,
+        // and the focused button takes it as a press.
+        if (LOWORD(wParam) == IDOK && lParam == 0) {
+            ClickButton(GetFocus());
+            return 0;
+        }
+        return 0;
+    case WM_ACTIVATE:
+        // The focus goes back to the control that had it, after an error
+        // box, the save dialog or another program.
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            const HWND focus = GetFocus();
+            if (focus != nullptr && IsChild(handle_, focus))
+                focusedControl_ = focus;
+            return 0;
+        }
+        if (focusedControl_ != nullptr && IsWindow(focusedControl_)) {
+            ::SetFocus(focusedControl_);
+            return 0;
+        }
+        break;
+    case WM_DESTROY:
+        if (&form_ == Application->MainForm())
+            PostQuitMessage(0);
+        return 0;
+    case WM_NCDESTROY: {
+        const HWND closing = handle_;
+        handle_ = nullptr;
+        return DefWindowProcA(closing, message, wParam, lParam);
+    }
+    default:
+        break;
+    }
+    return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK Win32FormWindow::Procedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    Win32FormWindow* window = AttachedWindow<Win32FormWindow>(handle, message, lParam);
+    if (window == nullptr)
+        return DefWindowProcA(handle, message, wParam, lParam);
+    // Every failure that escapes the handling of a message is shown, and
+    // the loop goes on with the next message.
+    try {
+        return window->Receive(message, wParam, lParam);
+    } catch (...) {
+        Application->HandleException(nullptr);
+        return 0;
+    }
+}
+

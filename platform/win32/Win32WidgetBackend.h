@@ -1,0 +1,40 @@
+// The widget backend on the Windows API: a top-level window for each form,
+// BUTTON controls, image controls painted from the picture's own pixels, the
+// common save dialog, MessageBoxA for failures, and a message loop that lets
+// IsDialogMessageA handle Tab, Enter and the space bar.
+#pragma once
+
+#include "NativeWidgets.h"
+#include "Win32Window.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class Win32FormWindow;
+
+class Win32WidgetBackend final : public WidgetBackend {
+public:
+    void Initialize(const std::string& applicationTitle) override;
+
+    std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override;
+    std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) override;
+    std::unique_ptr<NativeWindow> CreateImageWindow(TImage& image, NativeWindow& form) override;
+
+    void RunMessageLoop() override;
+    void Finalize() override;
+
+    bool ExecuteSaveDialog(TSaveDialog& dialog) override;
+    void ShowErrorBox(const std::string& title, const std::string& text) override;
+
+    // Called by each form window as it is made and as it goes.
+    void AddForm(Win32FormWindow& form);
+    void RemoveForm(Win32FormWindow& form);
+
+private:
+    bool IsForm(HWND handle) const;
+    HWND OwnerWindow() const;
+
+    bool registered_ = false;
+    std::vector<Win32FormWindow*> forms_;
+};

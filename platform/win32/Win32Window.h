@@ -1,0 +1,64 @@
+// The native window under every form and control of the Windows backend, and
+// the few rules that all of them share: the module's instance, colours as
+// the system takes them, and the C++ object that each window carries.
+#pragma once
+
+#include "NativeWidgets.h"
+#include "WinTypes.h"
+#include "WindowsApi.h"
+
+#include <string>
+
+inline HINSTANCE Instance()
+{
+    return GetModuleHandleA(nullptr);
+}
+
+// TColor and COLORREF share their layout: red in the low byte.
+inline COLORREF ToColorRef(TColor color)
+{
+    return static_cast<COLORREF>(color & 0xFFFFFF);
+}
+
+// Every native window keeps its C++ object in its user data.
+template <class Window>
+Window* WindowOf(HWND handle)
+{
+    return reinterpret_cast<Window*>(GetWindowLongPtrA(handle, GWLP_USERDATA));
+}
+
+// The C++ object of a window of one of our classes, made known to the
+// window with its first message.
+template <class Window>
+Window* AttachedWindow(HWND handle, UINT message, LPARAM lParam)
+{
+    if (message == WM_NCCREATE) {
+        auto* window = static_cast<Window*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
+        window->Attach(handle);
+        SetWindowLongPtrA(handle, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(window));
+    }
+    return WindowOf<Window>(handle);
+}
+
+// Owns its window (and whatever handles a derived window adds), so it is
+// never copied.
+class Win32Window : public NativeWindow {
+public:
+    Win32Window() = default;
+    ~Win32Window() override;
+    Win32Window(const Win32Window&) = delete;
+    Win32Window& operator=(const Win32Window&) = delete;
+
+    HWND Handle() const { return handle_; }
+    // The handle arrives with the first message, before CreateWindowExA returns.
+    void Attach(HWND handle) { handle_ = handle; }
+
+    void Show() override;
+    void SetText(const std::string& text) override;
+    void Invalidate() override;
+    void Repaint() override;
+    void SetFocus() override;
+
+protected:
+    HWND handle_ = nullptr;
+};
