@@ -1,9 +1,11 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // kind that each reader accepts, so that fuzzing starts from deep inside the
 // formats instead of having to find "BM" by chance.
-//   make-fuzz-seeds FOLDER   writes FOLDER/bitmap, FOLDER/icon, FOLDER/metafile
+//   make-fuzz-seeds FOLDER   writes FOLDER/bitmap, FOLDER/icon, FOLDER/metafile, FOLDER/palette
 #include "BitmapBytes.h"
 #include "BitmapReader.h"
+#include "PaletteFormats.h"
+#include "PaletteImageBytes.h"
 #include "PictureBytes.h"
 
 #include <filesystem>
@@ -101,6 +103,37 @@ Seeds MetafileSeeds()
     };
 }
 
+Seeds PaletteSeeds()
+{
+    using namespace palette_image_bytes;
+    const auto table256 = DistinctTable(256);
+    const auto table16 = DistinctTable(16);
+    const Palette palette = PaletteOfTable(table16, "seed");
+    auto encoded = [&](PaletteFormat format) {
+        const std::vector<std::uint8_t> bytes = EncodePalette(format, palette);
+        return Bytes(bytes.begin(), bytes.end());
+    };
+    Bytes tga16;
+    for (std::uint16_t k = 0; k < 8; ++k)
+        tga16.U16(static_cast<std::uint16_t>(k * 0x1111));
+    return {
+        {"indexed.png", BuildIndexedPng({.table = table16, .bitDepth = 4, .chunksBeforeTable = {picture_bytes::PngChunk("tEXt", Bytes{'k', 0, 'v'})},
+                                         .withTransparency = true})},
+        {"global.gif", BuildGif({.globalTable = table16})},
+        {"local.gif", BuildGif({.blocksBeforeImage = {GifExtension(0xF9, {1, 0, 0, 3}), GifExtension(0xFE, Bytes(20, 'c'))}, .localTable = DistinctTable(4)})},
+        {"256.pcx", BuildPcx({.endTable = table256})},
+        {"16.pcx", BuildPcx({.bitsPerPixel = 1, .planes = 4, .headerPalette = table16})},
+        {"24bit.tga", BuildTga({.id = "id", .mapEntries = BlueGreenRed(table16)})},
+        {"16bit-first-4.tga", BuildTga({.imageType = 9, .firstEntry = 4, .entryBits = 16, .mapEntries = tga16})},
+        {"palette.jasc", encoded(PaletteFormat::Jasc)},
+        {"palette.gpl", encoded(PaletteFormat::Gpl)},
+        {"palette.riff", encoded(PaletteFormat::Riff)},
+        {"palette.act", encoded(PaletteFormat::Act)},
+        {"palette.rgb", encoded(PaletteFormat::Rgb)},
+        {"palette.rgbquad", encoded(PaletteFormat::RgbQuad)},
+    };
+}
+
 bool WriteSeeds(const std::filesystem::path& folder, const Seeds& seeds)
 {
     std::filesystem::create_directories(folder);
@@ -125,6 +158,6 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     const bool written = WriteSeeds(folder / "bitmap", BitmapSeeds()) && WriteSeeds(folder / "icon", IconSeeds()) &&
-                         WriteSeeds(folder / "metafile", MetafileSeeds());
+                         WriteSeeds(folder / "metafile", MetafileSeeds()) && WriteSeeds(folder / "palette", PaletteSeeds());
     return written ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "Exceptions.h"
+#include "ExtractInputs.h"
 #include "ExtractOptions.h"
 #include "ExtractReport.h"
 #include "Graphics.h"
@@ -56,6 +57,8 @@ private:
     void FinishReport();
     // A picture's table as Load would copy it; a picture that is no bitmap stops the walk.
     std::vector<RGBQUAD> TableLoadWouldCopy(const std::string& path);
+    // That, for a file that Load reads; any other file's table as its reader finds it.
+    std::vector<RGBQUAD> TableToExtract(const std::string& path);
     PaletteFormat Format() const { return options_.format.value_or(PaletteFormat::RgbQuad); }
     bool OnePictureFile() const { return options_.paths.size() == 1 && !IsFolder(options_.paths.front()); }
 
@@ -153,6 +156,13 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(const std::string& path)
     return std::move(picture.colorTable);
 }
 
+std::vector<RGBQUAD> Command::TableToExtract(const std::string& path)
+{
+    if (LoadReadsFile(path))
+        return TableLoadWouldCopy(path);
+    return ReadPaletteInputFile(path).table;
+}
+
 void Command::Extract()
 {
     std::vector<std::string> destinations;
@@ -177,7 +187,7 @@ void Command::Extract()
     for (std::size_t k = 0; k < inputs_.size(); ++k) {
         std::vector<std::uint8_t> bytes;
         try {
-            bytes = EncodePalette(Format(), PaletteOfTable(TableLoadWouldCopy(inputs_[k]), PaletteName(inputs_[k])));
+            bytes = EncodePalette(Format(), PaletteOfTable(TableToExtract(inputs_[k]), PaletteName(inputs_[k])));
         } catch (const std::exception& error) {
             ReportFailure(inputs_[k], error);
             continue;
@@ -212,11 +222,11 @@ void Command::List()
     std::vector<std::string> objects;
     for (const std::string& input : inputs_) {
         try {
-            const PictureColorTable picture = ReadPictureColorTable(input);
+            const InputTable table = ReadInputTable(input);
             if (!options_.json)
-                ReportLine(ListLine(input, picture));
+                ReportLine(table.picture ? ListLine(input, *table.picture) : ListLine(input, *table.other));
             else
-                objects.push_back(ListObject(input, picture));
+                objects.push_back(table.picture ? ListObject(input, *table.picture) : ListObject(input, *table.other));
         } catch (const std::exception& error) {
             ReportFailure(input, error);
             objects.push_back(ListFailureObject(input, FailureDisplayText(error)));
@@ -236,7 +246,7 @@ void Command::Compare()
     std::vector<Group> groups;
     for (const std::string& input : inputs_) {
         try {
-            std::vector<RGBQUAD> table = ReadPictureColorTable(input).colorTable;
+            std::vector<RGBQUAD> table = ReadInputTable(input).Table();
             const auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return group.table == table; });
             if (same != groups.end())
                 same->names.push_back(input);

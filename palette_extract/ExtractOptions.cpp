@@ -19,7 +19,8 @@ Options:
                output by default.
   -f FORMAT    rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
-               act:  Adobe Color Table, 772 bytes
+               act:  Adobe Color Table, 768 bytes; 772 with the count
+                     when the table has fewer than 256 entries
                jasc: JASC-PAL text
                gpl:  GIMP palette text
                riff: Microsoft RIFF "PAL "
@@ -34,6 +35,13 @@ Options:
                and print "ok" or the message that Load would show.
   --help       Print this text.
   --version    Print the version.
+
+Besides the pictures that Load reads, a PATH may be a palette file of any
+of the formats above (a raw .pal of 768 or 1024 bytes is rgb or rgbquad),
+an indexed PNG, a GIF, a PCX or a colour-mapped TGA picture: extracting,
+--list and --compare read its colour table, so -f converts between them.
+A file's kind is told by its content first, then by its extension.
+--merge and --check take only the pictures that Load takes.
 
 Only --check reads pixels. Messages for bad files go to standard error as
 "NAME: message". Exit status: 0 when every file succeeded, 1 when any file

@@ -1,14 +1,14 @@
 // The report text; the modes that print it are in ExtractCommand.cpp.
 #include "ExtractReport.h"
 
-#include "ByteSource.h"
 #include "ColourText.h"
+#include "Crc32.h"
 #include "PaletteFormats.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -53,39 +53,11 @@ std::string ColourTextOrNone(const std::vector<RGBQUAD>& table, std::size_t inde
 
 }  // namespace
 
-// The CRC-32 of the entries as a palette file holds them, four bytes each.
 std::string TableDigest(const std::vector<RGBQUAD>& table)
 {
-    // Slicing by 8: eight independent lookups for every eight bytes, where
-    // the plain CRC takes eight dependent steps for each byte; a listing of
-    // a folder of sprites spent most of its time here.
-    static const auto slices = [] {
-        std::array<std::array<std::uint32_t, 256>, 8> tables{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t crc = n;
-            for (int bit = 0; bit < 8; ++bit)
-                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-            tables[0][n] = crc;
-        }
-        for (std::uint32_t n = 0; n < 256; ++n)
-            for (std::size_t k = 1; k < tables.size(); ++k)
-                tables[k][n] = (tables[k - 1][n] >> 8) ^ tables[0][tables[k - 1][n] & 0xFF];
-        return tables;
-    }();
-    std::uint32_t crc = 0xFFFFFFFFu;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(table.data());
-    const std::size_t size = table.size() * sizeof(RGBQUAD);
-    std::size_t k = 0;
-    for (; k + 8 <= size; k += 8) {
-        const std::uint32_t low = crc ^ ReadUInt32(bytes + k);
-        crc = slices[7][low & 0xFF] ^ slices[6][(low >> 8) & 0xFF] ^ slices[5][(low >> 16) & 0xFF] ^
-              slices[4][low >> 24] ^ slices[3][bytes[k + 4]] ^ slices[2][bytes[k + 5]] ^ slices[1][bytes[k + 6]] ^
-              slices[0][bytes[k + 7]];
-    }
-    for (; k < size; ++k)
-        crc = slices[0][(crc ^ bytes[k]) & 0xFF] ^ (crc >> 8);
     char text[9];
-    std::snprintf(text, sizeof text, "%08x", crc ^ 0xFFFFFFFFu);
+    std::snprintf(text, sizeof text, "%08x", Crc32(std::span(bytes, table.size() * sizeof(RGBQUAD))));
     return text;
 }
 
@@ -132,6 +104,20 @@ std::string ListObject(const std::string& name, const PictureColorTable& picture
     }
     return object + ", \"entries\": " + std::to_string(picture.colorTable.size()) + ", \"crc32\": \"" +
            TableDigest(picture.colorTable) + "\"}";
+}
+
+std::string ListLine(const std::string& name, const PaletteInput& input)
+{
+    const std::string detail = input.detail.empty() ? "" : ", " + input.detail;
+    return name + ": " + InputKindName(input.kind) + detail + ", " + std::to_string(input.table.size()) + " entries, crc32 " +
+           TableDigest(input.table) + "\n";
+}
+
+std::string ListObject(const std::string& name, const PaletteInput& input)
+{
+    const std::string detail = input.detail.empty() ? "" : ", \"detail\": " + JsonString(input.detail);
+    return "{\"name\": " + JsonString(name) + ", \"kind\": \"" + InputKindName(input.kind) + "\"" + detail +
+           ", \"entries\": " + std::to_string(input.table.size()) + ", \"crc32\": \"" + TableDigest(input.table) + "\"}";
 }
 
 std::string ListFailureObject(const std::string& name, const std::string& message)

@@ -2,6 +2,7 @@
 // --compare groups and differences, and the CRC-32 that names a table.
 #pragma once
 
+#include "PaletteInput.h"
 #include "PictureColorTable.h"
 
 #include <string>
@@ -19,6 +20,10 @@ std::string ListLine(const std::string& name, const PictureColorTable& picture);
 // The same as a JSON object, and the object of a file that failed with message.
 std::string ListObject(const std::string& name, const PictureColorTable& picture);
 std::string ListFailureObject(const std::string& name, const std::string& message);
+// The line and object of a file that Load does not read: a palette file, a
+// PNG, GIF, PCX or TGA picture; kind, where the table came from, its entries.
+std::string ListLine(const std::string& name, const PaletteInput& input);
+std::string ListObject(const std::string& name, const PaletteInput& input);
 // The objects as a JSON array, one a line, its newline included.
 std::string JsonArray(const std::vector<std::string>& objects);
 

@@ -73,6 +73,10 @@ std::vector<std::uint8_t> Rgb(const Palette& palette)
 std::vector<std::uint8_t> Act(const Palette& palette)
 {
     std::vector<std::uint8_t> bytes = Rgb(palette);
+    // The count is there only to say that fewer entries are used; GIMP, for
+    // one, imports only the plain 768 bytes.
+    if (palette.count == palette.entries.size())
+        return bytes;
     bytes.push_back((palette.count >> 8) & 0xFF);  // the count, big-endian
     bytes.push_back(palette.count & 0xFF);
     bytes.push_back(0xFF);  // no transparent index

@@ -33,7 +33,8 @@ struct Palette {
 Palette PaletteOfTable(const std::vector<RGBQUAD>& table, std::string name);
 
 // The whole file. rgbquad and rgb always hold 256 entries; the others hold
-// `count` entries, act its 256 and then the count.
+// `count` entries, act its 256 and then, only when the count is under 256,
+// the count.
 std::vector<std::uint8_t> EncodePalette(PaletteFormat format, const Palette& palette);
 
 // Text that is valid UTF-8, with every other byte read as Latin-1, so that a

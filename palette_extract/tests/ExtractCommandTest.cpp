@@ -183,10 +183,9 @@ TEST_F(ExtractCommandTest, MergeOverwritesTheFirstEntriesOfEachTableInOrder)
     const Outcome reversed = RunCommand({"--merge", "-o", "-", inputs[4], inputs[3], inputs[2], inputs[1], inputs[0]});
     EXPECT_EQ(AsBytes(reversed.out), TableBytes(eight));
 
-    // With a count, a merged palette always has all 256 entries.
+    // A merged palette always has all 256 entries: an ACT of them needs no count.
     const Outcome act = RunCommand({"--merge", "-f", "act", "-o", "-", inputs[1]});
-    ASSERT_EQ(act.out.size(), 772u);
-    EXPECT_EQ(act.out.substr(768), std::string("\x01\x00\xFF\xFF", 4));
+    EXPECT_EQ(act.out.size(), 768u);
 }
 
 TEST_F(ExtractCommandTest, MergeWritesNothingWhenAFileWouldStopTheWalk)

@@ -1,6 +1,7 @@
 #include "PaletteFormats.h"
 
 #include "BitmapBytes.h"
+#include "PaletteInput.h"
 
 #include <gtest/gtest.h>
 
@@ -88,8 +89,8 @@ TEST(PaletteFormats, MergedPaletteCountsAll256)
     Palette palette = PaletteOfTable(DistinctTable(16), "merged");
     palette.count = 256;
     EXPECT_EQ(AsText(EncodePalette(PaletteFormat::Jasc, palette)).substr(0, 19), "JASC-PAL\r\n0100\r\n256");
-    const ByteVector act = EncodePalette(PaletteFormat::Act, palette);
-    EXPECT_EQ(ByteVector(act.begin() + 768, act.end()), (ByteVector{0x01, 0x00, 0xFF, 0xFF}));
+    // All 256 in use: the plain 768 bytes, the form that every editor imports.
+    EXPECT_EQ(EncodePalette(PaletteFormat::Act, palette), EncodePalette(PaletteFormat::Rgb, palette));
     const ByteVector riff = EncodePalette(PaletteFormat::Riff, palette);
     EXPECT_EQ(riff.size(), 24u + 4 * 256);
 }
@@ -124,6 +125,8 @@ ReadBack ReadRgb(const ByteVector& bytes, std::size_t entries)
 
 ReadBack ReadAct(const ByteVector& bytes)
 {
+    if (bytes.size() == 768)
+        return ReadRgb(bytes, 256);
     EXPECT_EQ(bytes.size(), 772u);
     EXPECT_EQ(bytes[770], 0xFF);
     EXPECT_EQ(bytes[771], 0xFF);
@@ -193,5 +196,49 @@ TEST(PaletteFormats, NamesAndExtensions)
     EXPECT_FALSE(PaletteFormatNamed("RGB").has_value());
     EXPECT_FALSE(PaletteFormatNamed("").has_value());
 }
+
+// ---- Every format read back by the command's own input readers, found by content and extension ----
+
+struct ReadBackCase {
+    PaletteFormat format;
+    InputKind kind;
+    int entries;
+};
+
+void PrintTo(const ReadBackCase& test, std::ostream* out)
+{
+    *out << InputKindName(test.kind) << " of " << test.entries;
+}
+
+class ReadBackThroughInputs : public testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(ReadBackThroughInputs, GivesTheEntriesThatTheFormatHolds)
+{
+    const ReadBackCase& test = GetParam();
+    const std::vector<RGBQUAD> table = DistinctTable(test.entries, 3);
+    const ByteVector bytes = EncodePalette(test.format, PaletteOfTable(table, "back"));
+    const MemorySource source(bytes);
+    const std::string extension = std::string(PaletteFormatExtension(test.format)).substr(1);
+    const std::optional<InputKind> kind = DetectInputKind(source, extension);
+    ASSERT_TRUE(kind.has_value());
+    EXPECT_EQ(*kind, test.kind);
+
+    std::vector<RGBQUAD> expected = table;
+    const bool all256 = test.format == PaletteFormat::RgbQuad || test.format == PaletteFormat::Rgb;
+    if (all256)
+        expected = PaddedTo256(expected);
+    if (test.format != PaletteFormat::RgbQuad)
+        expected = WithoutFourthByte(expected);
+    EXPECT_EQ(ReadPaletteInput(*kind, source).table, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReadBackThroughInputs,
+    testing::Values(ReadBackCase{PaletteFormat::RgbQuad, InputKind::RgbQuad, 256}, ReadBackCase{PaletteFormat::RgbQuad, InputKind::RgbQuad, 5},
+                    ReadBackCase{PaletteFormat::Rgb, InputKind::Rgb, 256}, ReadBackCase{PaletteFormat::Rgb, InputKind::Rgb, 5},
+                    ReadBackCase{PaletteFormat::Act, InputKind::Act, 256}, ReadBackCase{PaletteFormat::Act, InputKind::Act, 5},
+                    ReadBackCase{PaletteFormat::Jasc, InputKind::Jasc, 256}, ReadBackCase{PaletteFormat::Jasc, InputKind::Jasc, 5},
+                    ReadBackCase{PaletteFormat::Gpl, InputKind::Gpl, 256}, ReadBackCase{PaletteFormat::Gpl, InputKind::Gpl, 5},
+                    ReadBackCase{PaletteFormat::Riff, InputKind::Riff, 256}, ReadBackCase{PaletteFormat::Riff, InputKind::Riff, 5}));
 
 }  // namespace

@@ -85,6 +85,15 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     EXPECT_EQ(window_->font().pixelSize(), 11);
 }
 
+TEST_F(MainWindowTest, TheLoadButtonsTooltipNamesTheFolderThatLoadWalks)
+{
+    EXPECT_EQ(Child("Button1")->toolTip(), QString::fromStdString(folder_.Genew().string()));
+    EXPECT_EQ(Child("Button2")->toolTip(), "");
+    // Beside an executable in the root, one separator still parts the names.
+    Application->SetExeName("/palette-viewer");
+    EXPECT_EQ(TForm1(nullptr).Button1->Hint, "/genew");
+}
+
 TEST_F(MainWindowTest, EnterOnTheFocusedLoadButtonRunsLoad)
 {
     Put("picture.bmp", BuildBitmapFile({.width = 1, .height = 1, .colorTable = DistinctTable(256), .pixels = {0, 0, 0, 0}}));

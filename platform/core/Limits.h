@@ -63,4 +63,25 @@ inline constexpr int MaxMetafileExtent = 65535;
 // address no more entries, and the palette table holds exactly this many.
 inline constexpr std::uint32_t MaxColorTableEntries = 256;
 
+// ---- palette-extract's other inputs: palette files and the tables of PNG,
+// GIF, PCX and TGA pictures. Those readers read a header and a table, never
+// pixels, so what they may be made to do is walk a file's chunks or blocks
+// and read a text; these caps bound both. ----
+
+// Chunks that a PNG or a RIFF file may hold before its table, and GIF blocks
+// (extensions and their sub-blocks) before the first image. Real files carry
+// a handful, a few hundred with XMP in a GIF; each costs a read, so a file
+// of nothing but empty chunks could otherwise keep the reader busy for as
+// many reads as it has bytes.
+inline constexpr std::uint32_t MaxChunksBeforeTable = 65536;
+
+// The largest palette text (JASC-PAL, GIMP palette) that is read. 256 entries
+// with names and comments take a few KB; 1 MiB leaves room for long
+// comments and stops a text that would be held whole in memory.
+inline constexpr std::uint64_t MaxPaletteTextBytes = std::uint64_t{1} << 20;
+
+// A table of more entries than MaxColorTableEntries (a TGA map, a RIFF or
+// text palette of more) is refused rather than cut: the palette files hold
+// 256 at most, and a silent cut would lose colours.
+
 }  // namespace Limits

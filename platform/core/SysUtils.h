@@ -34,7 +34,8 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // accented letters too, stays as it is.
 std::string LowerCaseAnsi(std::string text);
 
-// The full path of the running executable.
+// The full path of the running executable, as the system reports it for the
+// program's own module: started through a symbolic link, the link's target.
 std::string ExecutablePath();
 
 // Makes standard output and standard error pass bytes unchanged. Windows

@@ -1,6 +1,7 @@
 // The widget backend on Qt Widgets: native windows for forms, buttons and
 // image controls, the save dialog, the error box and the message loop.
 
+#include "AppIcon.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -25,7 +26,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -134,6 +137,7 @@ public:
     {
         setObjectName(QString::fromStdString(button.Name));
         setText(FromLocalBytes(button.Caption));
+        setToolTip(FromLocalBytes(button.Hint));
         setGeometry(button.Left, button.Top, button.Width, button.Height);
         setAutoDefault(false);
         setDefault(false);
@@ -164,30 +168,17 @@ private:
     TButton& button_;
 };
 
-// The application's icon, "MAINICON" in a Windows build: a 4 by 4 grid of
-// colour cells parted by light lines, made at each size a desktop asks for.
+// The application's icon, "MAINICON" in a Windows build, at each size a
+// desktop asks for.
 QIcon MainIcon()
 {
-    static constexpr QRgb cells[16] = {
-        0x1B2A6B, 0x2E5FA8, 0x3C9AD6, 0x7FD0F0, 0x2D6B3A, 0x4FA84A, 0x9BD25B, 0xE8E46A,
-        0x8A2C2C, 0xC8452F, 0xEE8A33, 0xF6C14B, 0x4B2D6B, 0x8A4FA8, 0xC77FD6, 0x3A3A3A,
-    };
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QImage picture(size, size, QImage::Format_ARGB32);
-        picture.fill(QColor(0xF0, 0xF0, 0xF0));
-        QPainter painter(&picture);
-        // Lines of at least a pixel between the cells; the grid centred.
-        const int line = std::max(1, size / 16);
-        const int cellSide = (size - 3 * line) / 4;
-        const int margin = (size - 4 * cellSide - 3 * line) / 2;
-        for (int cell = 0; cell < 16; ++cell) {
-            const int left = margin + (cellSide + line) * (cell % 4);
-            const int top = margin + (cellSide + line) * (cell / 4);
-            painter.fillRect(QRect(left, top, cellSide, cellSide), QColor(cells[cell]));
-        }
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(picture));
+    for (const int size : AppIconSizes) {
+        const std::vector<std::uint32_t> pixels = DrawAppIcon(size);
+        const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), size, size, size * 4,
+                             QImage::Format_ARGB32);
+        // The copy owns its pixels; the vector goes at the end of the loop.
+        icon.addPixmap(QPixmap::fromImage(picture.copy()));
     }
     return icon;
 }

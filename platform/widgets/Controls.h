@@ -69,6 +69,9 @@ public:
     int Width = 0;
     int Height = 0;
     int TabOrder = -1;  // -1: takes no focus
+    // Shown as a tooltip while the pointer rests on the control; read when
+    // its native window is made. Empty: no tooltip.
+    std::string Hint;
 
 protected:
     std::unique_ptr<NativeWindow> native_;

@@ -33,7 +33,8 @@ public:
 
     // A top-level window with the form's place, size, caption, colour and font.
     virtual std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) = 0;
-    // A push button that calls button.Click() when pressed.
+    // A push button that calls button.Click() when pressed, with
+    // button.Hint as its tooltip.
     virtual std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) = 0;
     // A control that paints image.Picture unscaled from its top-left corner
     // and, when the pointer rests on it, shows image.HintAt(x, y) for the

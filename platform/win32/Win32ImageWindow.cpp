@@ -27,28 +27,15 @@ Win32ImageWindow::Win32ImageWindow(TImage& image, Win32FormWindow& form) : image
     handle_ = CreateWindowExA(0, ClassName, "", WS_CHILD | WS_VISIBLE, image.Left, image.Top, image.Width,
                               image.Height, form.Handle(), nullptr, Instance(), this);
     form.IncludeControl(image, handle_);
-    CreateTooltip(form.Handle());
+    // The control places and shows the tip itself, so that the text always
+    // belongs to the point where the pointer came to rest.
+    tooltip_ = CreateTooltipWindow(form.Handle(), Tool());
 }
 
 Win32ImageWindow::~Win32ImageWindow()
 {
     if (tooltip_ != nullptr && IsWindow(tooltip_))
         DestroyWindow(tooltip_);
-}
-
-
-void Win32ImageWindow::CreateTooltip(HWND form)
-{
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, Instance(),
-                               nullptr);
-    if (tooltip_ == nullptr)
-        return;
-    // The control places and shows the tip itself, so that the text always
-    // belongs to the point where the pointer came to rest.
-    TOOLINFOA tool = Tool();
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN) / 2);
 }
 
 TOOLINFOA Win32ImageWindow::Tool() const

@@ -29,7 +29,6 @@ private:
     void TimerElapsed(UINT_PTR timer);
     void HideHint();
 
-    void CreateTooltip(HWND form);
     TOOLINFOA Tool() const;
 
     TImage& image_;

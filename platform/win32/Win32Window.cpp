@@ -1,5 +1,18 @@
 #include "Win32Window.h"
 
+HWND CreateTooltipWindow(HWND form, TOOLINFOA tool)
+{
+    const HWND tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                         CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, Instance(), nullptr);
+    if (tooltip == nullptr)
+        return nullptr;
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN) / 2);
+    return tooltip;
+}
+
 Win32Window::~Win32Window()
 {
     // A form takes its child windows with it; theirs may be gone already.

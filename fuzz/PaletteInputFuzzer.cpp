@@ -1,0 +1,45 @@
+// Hostile bytes through every reader of palette-extract's other inputs
+// (palette files, and the tables of PNG, GIF, PCX and TGA pictures), and
+// through the choice of reader by content and extension.
+#include "HostileBytes.h"
+#include "Limits.h"
+#include "PaletteInput.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+using hostile_bytes::ReadExpectingOnlyReaderFailures;
+using hostile_bytes::Require;
+
+namespace {
+
+constexpr std::array Kinds{InputKind::Bitmap, InputKind::Png, InputKind::Gif, InputKind::Pcx,
+                           InputKind::Tga, InputKind::RgbQuad, InputKind::Rgb, InputKind::Act,
+                           InputKind::Jasc, InputKind::Gpl, InputKind::Riff};
+constexpr std::array<const char*, 6> Extensions{"", "pal", "act", "tga", "pcx", "gpl"};
+
+void Check(const PaletteInput& input)
+{
+    Require(input.table.size() <= Limits::MaxColorTableEntries, "at most 256 entries");
+    // Only a bitmap and the viewer's own file carry a fourth byte of their own.
+    if (input.kind == InputKind::Bitmap || input.kind == InputKind::RgbQuad)
+        return;
+    for (const RGBQUAD& entry : input.table)
+        Require(entry.rgbReserved == 0, "the fourth byte 0");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const MemorySource source(std::span(data, size));
+    for (const InputKind kind : Kinds)
+        ReadExpectingOnlyReaderFailures([&] { Check(ReadPaletteInput(kind, source)); });
+    for (const char* extension : Extensions) {
+        const std::optional<InputKind> kind = DetectInputKind(source, extension);
+        if (kind)
+            ReadExpectingOnlyReaderFailures([&] { Require(ReadPaletteInput(*kind, source).kind == *kind, "the kind detected"); });
+    }
+    return 0;
+}

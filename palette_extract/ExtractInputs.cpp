@@ -1,0 +1,23 @@
+#include "ExtractInputs.h"
+
+#include "Exceptions.h"
+
+bool LoadReadsFile(const std::string& path)
+{
+    try {
+        PictureKindOfFile(path);
+        return true;
+    } catch (const EInvalidGraphic&) {
+        return false;
+    }
+}
+
+InputTable ReadInputTable(const std::string& path)
+{
+    InputTable input;
+    if (LoadReadsFile(path))
+        input.picture = ReadPictureColorTable(path);
+    else
+        input.other = ReadPaletteInputFile(path);
+    return input;
+}

@@ -1,0 +1,86 @@
+// GIF: a 6-byte signature, the 7-byte logical screen descriptor and, when its
+// flag says so, the global colour table. Without one, the blocks are walked
+// to the first image descriptor, whose local table is read; extensions on
+// the way are stepped over sub-block by sub-block, and no image data is read.
+#include "ImagePalettes.h"
+#include "InputBytes.h"
+#include "Limits.h"
+
+#include <cstring>
+
+using namespace input_bytes;
+
+namespace {
+
+constexpr const char* Gif = "GIF image";
+constexpr std::uint64_t ScreenDescriptorEnd = 13;  // signature and logical screen descriptor
+constexpr std::size_t ImageDescriptorSize = 9;     // after its 0x2C introducer
+constexpr std::uint8_t ExtensionIntroducer = 0x21;
+constexpr std::uint8_t ImageSeparator = 0x2C;
+constexpr std::uint8_t Trailer = 0x3B;
+
+// A packed field's table flag (bit 7) and size (bits 0-2: 2^(n+1) entries).
+bool HasTable(std::uint8_t packed)
+{
+    return (packed & 0x80) != 0;
+}
+
+std::size_t TableEntries(std::uint8_t packed)
+{
+    return std::size_t{2} << (packed & 0x07);
+}
+
+std::vector<RGBQUAD> TableAt(const ByteSource& source, std::uint64_t offset, std::uint8_t packed)
+{
+    const std::size_t entries = TableEntries(packed);
+    const std::vector<std::uint8_t> bytes = ReadRange(source, offset, 3 * entries);
+    return ThreeByteEntries(bytes.data(), entries, ByteOrder::RedFirst);
+}
+
+std::uint8_t ByteAt(const ByteSource& source, std::uint64_t offset)
+{
+    return ReadRange(source, offset, 1)[0];
+}
+
+}  // namespace
+
+bool HasGifSignature(std::span<const std::uint8_t> head)
+{
+    return head.size() >= 6 && (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0);
+}
+
+PaletteInput ReadGifPalette(const ByteSource& source)
+{
+    const std::vector<std::uint8_t> screen = ReadRange(source, 0, ScreenDescriptorEnd);
+    if (!HasGifSignature(screen))
+        RaiseInvalid(Gif, "no GIF87a or GIF89a signature");
+    const std::uint8_t screenPacked = screen[10];
+    if (HasTable(screenPacked))
+        return {InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked), "global table"};
+
+    std::uint64_t offset = ScreenDescriptorEnd;
+    for (std::uint32_t blocks = 0; blocks < Limits::MaxChunksBeforeTable; ++blocks) {
+        const std::uint8_t introducer = ByteAt(source, offset);
+        if (introducer == ImageSeparator) {
+            const std::vector<std::uint8_t> descriptor = ReadRange(source, offset + 1, ImageDescriptorSize);
+            const std::uint8_t imagePacked = descriptor[8];
+            if (!HasTable(imagePacked))
+                throw ENoColorTable("a GIF without a global table or a local table on its first image");
+            return {InputKind::Gif, TableAt(source, offset + 1 + ImageDescriptorSize, imagePacked),
+                    "local table of the first image"};
+        }
+        if (introducer == Trailer)
+            throw ENoColorTable("a GIF without a global table or any image");
+        if (introducer != ExtensionIntroducer)
+            RaiseInvalid(Gif, "block introducer " + std::to_string(introducer));
+        // The label, then sub-blocks of a size byte and that many bytes, until a size of 0.
+        offset += 2;
+        for (std::uint8_t size = ByteAt(source, offset); size != 0; size = ByteAt(source, offset)) {
+            offset += 1 + std::uint64_t{size};
+            if (++blocks >= Limits::MaxChunksBeforeTable)
+                break;
+        }
+        offset += 1;
+    }
+    RaiseInvalid(Gif, "more than " + std::to_string(Limits::MaxChunksBeforeTable) + " blocks before the first image");
+}

@@ -1,0 +1,175 @@
+#include "PaletteInput.h"
+
+#include "BitmapReader.h"
+#include "ImagePalettes.h"
+#include "PaletteFiles.h"
+#include "PictureColorTable.h"
+#include "PngDecoder.h"
+#include "SysUtils.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace {
+
+std::string Lowered(std::string_view text)
+{
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lowered;
+}
+
+bool HasBitmapSignature(std::span<const std::uint8_t> head)
+{
+    return head.size() >= 2 && head[0] == 'B' && head[1] == 'M';
+}
+
+// The kinds that a signature tells, whatever the file is called.
+std::optional<InputKind> KindBySignature(std::span<const std::uint8_t> head)
+{
+    if (HasPngSignature(head))
+        return InputKind::Png;
+    if (HasGifSignature(head))
+        return InputKind::Gif;
+    if (HasRiffPaletteSignature(head))
+        return InputKind::Riff;
+    if (HasJascSignature(head))
+        return InputKind::Jasc;
+    if (HasGplSignature(head))
+        return InputKind::Gpl;
+    if (HasBitmapSignature(head))
+        return InputKind::Bitmap;
+    return std::nullopt;
+}
+
+// Files without a signature that their extension and size name: the raw
+// palette files, whose every byte is an entry.
+std::optional<InputKind> RawPaletteByName(std::string_view extension, std::uint64_t size)
+{
+    if (extension == "act" && (size == RgbFileSize || size == ActWithCountFileSize))
+        return InputKind::Act;
+    if ((extension == "pal" || extension == "rgb") && size == RgbFileSize)
+        return InputKind::Rgb;
+    if (extension == "pal" && size == RgbQuadFileSize)
+        return InputKind::RgbQuad;
+    return std::nullopt;
+}
+
+// An ACT of 772 bytes names its count, at most 256, in the four bytes past the entries.
+bool HasActTrailer(std::span<const std::uint8_t> trailer)
+{
+    const unsigned count = (trailer[0] << 8) | trailer[1];
+    return count >= 1 && count <= 256;
+}
+
+}  // namespace
+
+const char* InputKindName(InputKind kind)
+{
+    switch (kind) {
+    case InputKind::Bitmap:
+        return "bitmap";
+    case InputKind::Png:
+        return "png";
+    case InputKind::Gif:
+        return "gif";
+    case InputKind::Pcx:
+        return "pcx";
+    case InputKind::Tga:
+        return "tga";
+    case InputKind::RgbQuad:
+        return "rgbquad";
+    case InputKind::Rgb:
+        return "rgb";
+    case InputKind::Act:
+        return "act";
+    case InputKind::Jasc:
+        return "jasc";
+    case InputKind::Gpl:
+        return "gpl";
+    case InputKind::Riff:
+        break;
+    }
+    return "riff";
+}
+
+std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_view extension)
+{
+    std::array<std::uint8_t, 18> headBytes{};  // as long as the longest header looked at: TGA's
+    const std::span<const std::uint8_t> head(headBytes.data(), source.ReadAt(0, headBytes));
+    const std::uint64_t size = source.Size();
+    if (const std::optional<InputKind> kind = KindBySignature(head))
+        return kind;
+    const std::string lowered = Lowered(extension);
+    // A palette file's name says more than a PCX or TGA header that its first
+    // colours happen to resemble.
+    if (const std::optional<InputKind> kind = RawPaletteByName(lowered, size))
+        return kind;
+    if (LooksLikePcxHeader(head))
+        return InputKind::Pcx;
+    if (LooksLikeColorMappedTgaHeader(head))
+        return InputKind::Tga;
+    if (lowered == "png")
+        return InputKind::Png;
+    if (lowered == "gif")
+        return InputKind::Gif;
+    if (lowered == "pcx")
+        return InputKind::Pcx;
+    if (lowered == "tga" || lowered == "icb" || lowered == "vda" || lowered == "vst")
+        return InputKind::Tga;
+    if (lowered == "gpl")
+        return InputKind::Gpl;
+    if (lowered == "act" || lowered == "pal" || lowered == "rgb")
+        return lowered == "act" ? InputKind::Act : InputKind::Rgb;  // of a wrong size: its reader says so
+    if (size == RgbQuadFileSize)
+        return InputKind::RgbQuad;
+    if (size == RgbFileSize)
+        return InputKind::Rgb;
+    std::array<std::uint8_t, 4> trailer{};
+    if (size == ActWithCountFileSize && source.ReadAt(RgbFileSize, trailer) == trailer.size() && HasActTrailer(trailer))
+        return InputKind::Act;
+    return std::nullopt;
+}
+
+PaletteInput ReadPaletteInput(InputKind kind, const ByteSource& source)
+{
+    switch (kind) {
+    case InputKind::Bitmap: {
+        const BitmapFileInfo info = ReadBitmapFileInfo(source);
+        return {InputKind::Bitmap, info.dib.ReportedColorTable(), std::to_string(info.dib.header.bitCount) + " bpp"};
+    }
+    case InputKind::Png:
+        return ReadPngPalette(source);
+    case InputKind::Gif:
+        return ReadGifPalette(source);
+    case InputKind::Pcx:
+        return ReadPcxPalette(source);
+    case InputKind::Tga:
+        return ReadTgaPalette(source);
+    case InputKind::RgbQuad:
+        return ReadRgbQuadPalette(source);
+    case InputKind::Rgb:
+        return ReadRgbPalette(source);
+    case InputKind::Act:
+        return ReadActPalette(source);
+    case InputKind::Jasc:
+        return ReadJascPalette(source);
+    case InputKind::Gpl:
+        return ReadGplPalette(source);
+    case InputKind::Riff:
+        break;
+    }
+    return ReadRiffPalette(source);
+}
+
+PaletteInput ReadPaletteInputFile(const std::string& path)
+{
+    const FileSource file(path);
+    const std::optional<InputKind> kind = DetectInputKind(file, ExtractFileExtension(path));
+    if (!kind) {
+        PictureKindOfFile(path);  // raises Load's message for the extension
+        throw EInvalidGraphic("Unknown palette or picture file");
+    }
+    return ReadPaletteInput(*kind, file);
+}

@@ -1,0 +1,273 @@
+// The tables of PNG, GIF, PCX and TGA pictures, from files built field by
+// field: what each reader takes, and what it refuses with which message.
+#include "Limits.h"
+#include "PaletteImageBytes.h"
+#include "ReadTest.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using bitmap_bytes::Bytes;
+using bitmap_bytes::DistinctTable;
+using namespace palette_image_bytes;
+
+// ---- PNG ----
+
+TEST(PngPalette, ReadsPlteWithTheFourthByteZeroWhateverTrnsSays)
+{
+    const auto table = DistinctTable(256);
+    const PaletteInput png = ReadBytes(InputKind::Png, BuildIndexedPng({.table = table, .withTransparency = true}));
+    EXPECT_EQ(png.table, WithoutFourthByte(table));
+    EXPECT_EQ(png.detail, "8 bpp");
+}
+
+TEST(PngPalette, StepsOverTheChunksBeforePlteUnread)
+{
+    // A text chunk whose CRC is wrong: it is skipped, not checked.
+    Bytes text = picture_bytes::PngChunk("tEXt", Bytes{'a', 0, 'b'});
+    text.back() ^= 0xFF;
+    const auto table = DistinctTable(4);
+    const PaletteInput png = ReadBytes(InputKind::Png, BuildIndexedPng({.table = table, .bitDepth = 2, .chunksBeforeTable = {text}}));
+    EXPECT_EQ(png.table, WithoutFourthByte(table));
+}
+
+struct Refusal {
+    const char* name;
+    Bytes file;
+    std::string message;
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+class PngRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(PngRefusal, SaysWhy)
+{
+    EXPECT_EQ(RefusalOf(InputKind::Png, GetParam().file), GetParam().message);
+}
+
+// The first bytes of a file, as a cut copy would hold them.
+Bytes Prefix(const Bytes& bytes, std::size_t size)
+{
+    return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+}
+
+Bytes WithByteFlipped(Bytes bytes, std::size_t offset)
+{
+    bytes[offset] ^= 0x01;
+    return bytes;
+}
+
+const Bytes IndexedPng = BuildIndexedPng({.table = DistinctTable(16)});
+// Signature 8, IHDR 25 (length, type, 13 bytes, CRC), then PLTE's length at 33 and its first entry at 41.
+constexpr std::size_t IhdrWidth = 16;
+constexpr std::size_t PlteFirstEntry = 41;
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PngRefusal,
+    testing::Values(
+        Refusal{"plte_crc", WithByteFlipped(IndexedPng, PlteFirstEntry), "PNG image is not valid (CRC of PLTE)"},
+        Refusal{"ihdr_crc", WithByteFlipped(IndexedPng, IhdrWidth), "PNG image is not valid (CRC of IHDR)"},
+        Refusal{"no_signature", WithByteFlipped(IndexedPng, 1), "PNG image is not valid (no PNG signature)"},
+        Refusal{"truecolour", BuildIndexedPng({.table = DistinctTable(2), .colorType = 2}), "no colour table (a truecolour PNG)"},
+        Refusal{"greyscale", BuildIndexedPng({.colorType = 0, .withTable = false}), "no colour table (a greyscale PNG)"},
+        Refusal{"no_plte", BuildIndexedPng({.withTable = false}), "PNG image is not valid (no PLTE before the image data)"},
+        Refusal{"257_entries", BuildIndexedPng({.table = DistinctTable(257)}),
+                "PNG image is not valid (257 entries, more than the 256 a palette holds)"},
+        Refusal{"plte_not_of_triples", [] {
+                    Bytes png = BuildIndexedPng({.withTable = false});
+                    const Bytes plte = picture_bytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
+                    png.insert(png.begin() + 33, plte.begin(), plte.end());
+                    return png;
+                }(),
+                "PNG image is not valid (PLTE of 4 bytes)"},
+        Refusal{"cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
+        Refusal{"huge_chunk_length", [] {
+                    Bytes png = BuildIndexedPng({.table = DistinctTable(2)});
+                    png[33] = 0x80;  // PLTE's length: 2^31 and more
+                    return png;
+                }(),
+                "PNG image is not valid (chunk length over 2^31 - 1)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
+{
+    IndexedPngSpec spec{.table = DistinctTable(2)};
+    spec.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, picture_bytes::PngChunk("tEXt", {}));
+    EXPECT_EQ(RefusalOf(InputKind::Png, BuildIndexedPng(spec)), "PNG image is not valid (more than 65536 chunks before PLTE)");
+    spec.chunksBeforeTable.pop_back();
+    EXPECT_EQ(ReadBytes(InputKind::Png, BuildIndexedPng(spec)).table.size(), 2u);
+}
+
+// ---- GIF ----
+
+TEST(GifPalette, ReadsTheGlobalTableBeforeAnyLocalOne)
+{
+    const auto global = DistinctTable(8);
+    const PaletteInput gif = ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = DistinctTable(4, 9)}));
+    EXPECT_EQ(gif.table, WithoutFourthByte(global));
+    EXPECT_EQ(gif.detail, "global table");
+}
+
+TEST(GifPalette, ReadsTheFirstImagesLocalTablePastTheExtensions)
+{
+    const auto local = DistinctTable(256, 3);
+    const Bytes comment = GifExtension(0xFE, Bytes(600, 'x'));                  // a comment in three sub-blocks
+    const Bytes control = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x07});         // graphic control: transparent index 7
+    const PaletteInput gif = ReadBytes(InputKind::Gif, BuildGif({.blocksBeforeImage = {comment, control}, .localTable = local}));
+    EXPECT_EQ(gif.table, WithoutFourthByte(local));
+    EXPECT_EQ(gif.detail, "local table of the first image");
+}
+
+class GifRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(GifRefusal, SaysWhy)
+{
+    EXPECT_EQ(RefusalOf(InputKind::Gif, GetParam().file), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, GifRefusal,
+    testing::Values(
+        Refusal{"no_table", BuildGif({}), "no colour table (a GIF without a global table or a local table on its first image)"},
+        Refusal{"no_image", BuildGif({.withImage = false}), "no colour table (a GIF without a global table or any image)"},
+        Refusal{"bad_block", [] {
+                    Bytes gif = BuildGif({});
+                    gif[13] = 0x99;  // the first block's introducer
+                    return gif;
+                }(),
+                "GIF image is not valid (block introducer 153)"},
+        Refusal{"cut_in_global_table", Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40), "Stream read error"},
+        Refusal{"cut_in_extension", Prefix(BuildGif({.blocksBeforeImage = {GifExtension(0xFE, Bytes(300, 'x'))}}), 200),
+                "Stream read error"},
+        Refusal{"no_signature", Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0}, "GIF image is not valid (no GIF87a or GIF89a signature)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GifPalette, GivesUpAfterItsCapOfBlocksBeforeTheImage)
+{
+    // Extensions of one empty sub-block each: two bytes of label and terminator, and no data.
+    std::vector<Bytes> blocks(Limits::MaxChunksBeforeTable, GifExtension(0xFE, {}));
+    EXPECT_EQ(RefusalOf(InputKind::Gif, BuildGif({.blocksBeforeImage = blocks, .localTable = DistinctTable(2)})),
+              "GIF image is not valid (more than 65536 blocks before the first image)");
+}
+
+// ---- PCX ----
+
+TEST(PcxPalette, ReadsThe256ColourTableAtTheEnd)
+{
+    const auto table = DistinctTable(256, 5);
+    const PaletteInput pcx = ReadBytes(InputKind::Pcx, BuildPcx({.headerPalette = DistinctTable(16), .endTable = table}));
+    EXPECT_EQ(pcx.table, WithoutFourthByte(table));
+    EXPECT_EQ(pcx.detail, "256-colour table at the end");
+}
+
+struct PcxHeaderCase {
+    std::uint8_t bitsPerPixel;
+    std::uint8_t planes;
+    std::size_t entries;
+};
+
+class PcxHeaderPalette : public testing::TestWithParam<PcxHeaderCase> {};
+
+TEST_P(PcxHeaderPalette, GivesTheEntriesThatItsDepthIndexes)
+{
+    const auto palette = DistinctTable(16, 2);
+    const PaletteInput pcx = ReadBytes(InputKind::Pcx, BuildPcx({.bitsPerPixel = GetParam().bitsPerPixel, .planes = GetParam().planes, .headerPalette = palette}));
+    const std::vector<RGBQUAD> expected(palette.begin(), palette.begin() + GetParam().entries);
+    EXPECT_EQ(pcx.table, WithoutFourthByte(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PcxHeaderPalette,
+                         testing::Values(PcxHeaderCase{1, 4, 16}, PcxHeaderCase{4, 1, 16}, PcxHeaderCase{1, 1, 2},
+                                         PcxHeaderCase{2, 1, 4}, PcxHeaderCase{1, 3, 8}));
+
+class PcxRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(PcxRefusal, SaysWhy)
+{
+    EXPECT_EQ(RefusalOf(InputKind::Pcx, GetParam().file), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PcxRefusal,
+    testing::Values(
+        Refusal{"no_end_table", BuildPcx({}), "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
+        Refusal{"wrong_marker", BuildPcx({.endTable = DistinctTable(256), .endMarker = 0x0D}),
+                "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
+        Refusal{"version_3_end_table", BuildPcx({.version = 3, .endTable = DistinctTable(256)}),
+                "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
+        Refusal{"24_bits", BuildPcx({.planes = 3}), "no colour table (a PCX of 24 bits per pixel)"},
+        Refusal{"5_planes", BuildPcx({.bitsPerPixel = 1, .planes = 5}), "PCX image is not valid (5 planes)"},
+        Refusal{"not_zsoft", [] {
+                    Bytes pcx = BuildPcx({});
+                    pcx[0] = 11;  // manufacturer
+                    return pcx;
+                }(),
+                "PCX image is not valid (no PCX header)"},
+        Refusal{"cut_header", Prefix(BuildPcx({}), 100), "Stream read error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- TGA ----
+
+TEST(TgaPalette, Reads24And32BitEntriesPastTheImageId)
+{
+    const auto table = DistinctTable(200);
+    const PaletteInput tga24 = ReadBytes(InputKind::Tga, BuildTga({.id = "sprite", .mapEntries = BlueGreenRed(table)}));
+    EXPECT_EQ(tga24.table, WithoutFourthByte(table));
+    EXPECT_EQ(tga24.detail, "24-bit entries");
+
+    Bytes bgra;
+    for (const RGBQUAD& entry : table)
+        bgra.U8(entry.rgbBlue).U8(entry.rgbGreen).U8(entry.rgbRed).U8(0x80);  // alpha: no part of the table
+    const PaletteInput tga32 = ReadBytes(InputKind::Tga, BuildTga({.imageType = 9, .entryBits = 32, .mapEntries = bgra}));
+    EXPECT_EQ(tga32.table, WithoutFourthByte(table));
+}
+
+TEST(TgaPalette, Widens15And16BitEntriesToTheNearest8BitValue)
+{
+    // ARRRRRGG GGGBBBBB: red 31, green 16, blue 1; then red 0, green 3, blue 24 with the attribute bit set.
+    const Bytes map{0x01, 0x7E, 0x78, 0x80};
+    for (const std::uint8_t bits : {15, 16}) {
+        const PaletteInput tga = ReadBytes(InputKind::Tga, BuildTga({.entryBits = bits, .mapEntries = map}));
+        ASSERT_EQ(tga.table.size(), 2u);
+        // 255 * v / 31, rounded: 1 gives 8, 16 gives 132, 3 gives 25, 24 gives 197.
+        EXPECT_EQ(tga.table[0], (RGBQUAD{8, 132, 255, 0}));
+        EXPECT_EQ(tga.table[1], (RGBQUAD{197, 25, 0, 0}));
+    }
+}
+
+TEST(TgaPalette, PutsTheMapAtItsFirstIndexWithZerosBefore)
+{
+    const auto table = DistinctTable(10);
+    const PaletteInput tga = ReadBytes(InputKind::Tga, BuildTga({.firstEntry = 246, .mapEntries = BlueGreenRed(table)}));
+    ASSERT_EQ(tga.table.size(), 256u);
+    EXPECT_EQ(tga.table[245], (RGBQUAD{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<RGBQUAD>(tga.table.begin() + 246, tga.table.end()), WithoutFourthByte(table));
+}
+
+class TgaRefusal : public testing::TestWithParam<Refusal> {};
+
+TEST_P(TgaRefusal, SaysWhy)
+{
+    EXPECT_EQ(RefusalOf(InputKind::Tga, GetParam().file), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TgaRefusal,
+    testing::Values(
+        Refusal{"no_map", BuildTga({.imageType = 2, .colorMapType = 0}), "no colour table (a TGA of type 2 without a colour map)"},
+        Refusal{"truecolour_with_map", BuildTga({.imageType = 2, .mapEntries = BlueGreenRed(DistinctTable(4))}),
+                "no colour table (a TGA of type 2, whose pixels do not index its map)"},
+        Refusal{"empty_map", BuildTga({}), "no colour table (a TGA whose colour map has no entries)"},
+        Refusal{"past_256", BuildTga({.firstEntry = 250, .mapEntries = BlueGreenRed(DistinctTable(7))}),
+                "TGA image is not valid (257 entries, more than the 256 a palette holds)"},
+        Refusal{"entry_size", BuildTga({.entryBits = 8, .mapEntries = Bytes(4, 1)}), "TGA image is not valid (colour map entries of 8 bits)"},
+        Refusal{"map_type", BuildTga({.colorMapType = 2}), "TGA image is not valid (colour map type 2)"},
+        Refusal{"cut_map", BuildTga({.mapLength = 100, .mapEntries = BlueGreenRed(DistinctTable(4))}), "Stream read error"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
