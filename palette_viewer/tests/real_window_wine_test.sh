@@ -3,7 +3,9 @@
 # of its own with a "genew" beside it, clicks Load and then Save Palette with
 # xdotool, types a path into the save dialog, and checks the window's place
 # and size, both grids and a tooltip in screenshots, the 1024 bytes saved,
-# and that Alt+F4 ends the program.
+# the error box of a walk that stops, and that Alt+F4 ends the program.
+# Then at 144 pixels per inch: the frame as stored, the buttons scaled, and
+# Image2's cells 15 by 15 screen pixels.
 #   real_window_wine_test.sh PALETTE_VIEWER_EXE MAKE_SAMPLES_EXE
 # WINEPREFIX must name a prefix that has been made already.
 set -euo pipefail
@@ -40,7 +42,7 @@ start_display
 # Wine programs run before without a display leave a desktop behind that
 # has none; the window must open on a session of this display.
 wineserver -w
-(cd "$work/app" && exec wine palette-viewer.exe) >"$work/viewer.log" 2>&1 &
+(cd "$work/app" && WINEDEBUG=-all,+msgbox exec wine palette-viewer.exe) >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
 pids+=($viewer_pid)
 window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
@@ -59,8 +61,9 @@ sleep 0.5
 import -window root "$work/shot.png"
 
 expect_both_grids
-# Right of Image2 and below the buttons the form's own colour shows.
-expect_colour "form background" 540 20 "212,208,200"
+# Right of Image2 and below the buttons the form shows the system's button
+# face, as the Load button's own face inside its edges does.
+expect_colour "form background" 540 20 "$(screen_colour 14 24)"
 
 # Resting on entry 37 of Image2 shows its hint in a tooltip below and right
 # of the pointer, over the cell of entry 73; moving off the images hides it.
@@ -89,9 +92,77 @@ sleep 0.2
 cmp -s "$saved" <(tail -c +55 "$work/app/genew/$picture" | head -c 1024) || fail "saved bytes differ from the table"
 [ "$(xdotool getwindowname "$window")" = "$picture" ] || fail "Save Palette changed the caption"
 
+# A walk that stops shows an error box titled with the application title.
+# Wine's trace of message boxes gives its text: a message ending in a letter
+# gets a full stop, one ending in a parenthesis none. Enter closes the box,
+# and the focus is back on Load, which the space bar then presses: the same
+# walk stops at the same entry again.
+boxes_shown=0
+expect_error_box() {  # text
+  local box
+  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^palette-viewer$' | head -n1) || fail "no error box titled palette-viewer"
+  boxes_shown=$((boxes_shown + 1))
+  local text
+  text=$(grep -o 'MSGBOX_OnInit L".*"' "$work/viewer.log" | sed -n "${boxes_shown}s/^MSGBOX_OnInit L\"\(.*\)\"$/\1/p")
+  [ "$text" = "$1" ] || fail "error box $boxes_shown says '$text', not '$1'"
+  # Keys from the X server reach the window that has its focus.
+  xdotool windowfocus --sync "$box"
+  xdotool key Return
+  for _ in $(seq 50); do xdotool search --onlyvisible --name '^palette-viewer$' >/dev/null || return 0; sleep 0.1; done
+  fail "Enter left the error box open"
+}
+printf 'not a picture\n' >"$work/app/genew/notes.txt"
+xdotool mousemove --window "$window" 30 24 click 1
+expect_error_box "Unknown picture file extension (.txt)"
+[ "$(xdotool getwindowname "$window")" = notes.txt ] || fail "caption '$(xdotool getwindowname "$window")' after the failure"
+xdotool key space
+expect_error_box "Unknown picture file extension (.txt)"
+rm "$work/app/genew/notes.txt"
+printf 'XX not a bitmap' >"$work/app/genew/broken.bmp"
+xdotool mousemove --window "$window" 30 24 click 1
+expect_error_box "Bitmap image is not valid."
+
 # Alt+F4 closes the window, and with it the program, asking nothing.
 xdotool key --window "$window" alt+F4 2>/dev/null
 for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$viewer_pid" 2>/dev/null || fail "the program still runs after Alt+F4"
 
-echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes and Alt+F4 as expected"
+echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes, the error box and Alt+F4 as expected"
+
+# Once more on a screen of 144 pixels per inch, set in the registry of a
+# prefix of the test's own: the shared prefix's files linked, its registry
+# copied, since Wine writes that.
+density_prefix="$work/prefix-144"
+cp -al "$WINEPREFIX" "$density_prefix"
+for registry in "$WINEPREFIX"/*.reg; do
+  rm "$density_prefix/$(basename "$registry")"
+  cp "$registry" "$density_prefix/"
+done
+export WINEPREFIX="$density_prefix"
+for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+  wine reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
+done
+wineserver -w
+rm -f "$work/app/genew/broken.bmp"
+(cd "$work/app" && exec wine palette-viewer.exe) >"$work/viewer-144.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 at 144 dpi"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$window")"
+# Inside the Load button for any digit height from 13 to 39; then away from
+# every control, so that no tooltip covers them.
+xdotool mousemove --window "$window" 30 24 click 1
+wait_for_caption "$window" "$picture"
+xdotool mousemove --window "$window" 540 4
+sleep 0.5
+import -window root "$work/shot.png"
+# The X window is the client area. Wine draws the frame around it: a sizing
+# border as wide on the left, the right and the bottom, the caption on top.
+border=$((X - 237))
+[ "$border" -ge 1 ] && [ "$border" -le 12 ] || fail "client area at $X,$Y: no frame of a plausible width"
+expect_second_density 237 198 $((WIDTH + 2 * border)) $((Y - 198 + HEIGHT + border))
+xdotool key --window "$window" alt+F4 2>/dev/null
+for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+wineserver -w
+echo "real window under Wine at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15"

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
@@ -42,6 +44,33 @@ QColor ToQColor(TColor color)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+// The Windows system colour indexes that have a role in Qt's style palette.
+constexpr TColor SystemColorButtonFace = 15;
+
+// A system colour is a role of the style's palette, which the widget reads
+// each time it paints; any other colour is set as the window role.
+void SetBackground(QWidget& widget, TColor color)
+{
+    widget.setAutoFillBackground(true);
+    if (IsSystemColor(color)) {
+        widget.setBackgroundRole((color & 0xFF) == SystemColorButtonFace ? QPalette::Button : QPalette::Window);
+        return;
+    }
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    widget.setPalette(palette);
+    widget.setBackgroundRole(QPalette::Window);
+}
+
+QFont FontOf(const TFont& face)
+{
+    QFont font(QString::fromStdString(face.Name));
+    font.setPixelSize(face.Height);
+    // Where the face is not installed, the nearest sans face stands in.
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 // Paints nothing itself: it only carries a control's position on the form.
 class FormWindow final : public QWidget, public NativeWindow {
 public:
@@ -50,31 +79,28 @@ public:
         setObjectName(QString::fromStdString(form.Name));
         setWindowTitle(FromLocalBytes(form.Caption()));
 
+        // What task bars read for the window's group: WM_CLASS takes its
+        // class from the application name, and the icon name goes with it.
+        setWindowIconText(QApplication::applicationName());
+
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, ToQColor(form.Color));
-        palette.setColor(QPalette::Button, ToQColor(form.Color));
         palette.setColor(QPalette::WindowText, ToQColor(form.Font.Color));
         palette.setColor(QPalette::ButtonText, ToQColor(form.Font.Color));
         setPalette(palette);
-        setAutoFillBackground(true);
-
-        QFont font(QString::fromStdString(form.Font.Name));
-        font.setPixelSize(form.Font.Height);
-        // Where the face is not installed, the nearest sans face stands in.
-        font.setStyleHint(QFont::SansSerif);
-        setFont(font);
+        setFont(FontOf(form.Font));
 
         // The controls sit on a client surface inside a scroll area, so a
-        // window smaller than its controls scrolls rather than clips.
+        // window smaller than its controls scrolls rather than clips. The
+        // scroll area is no stop of Tab: only the buttons take the focus.
         scrollArea_ = new QScrollArea(this);
         scrollArea_->setFrameShape(QFrame::NoFrame);
         scrollArea_->setWidgetResizable(true);
-        scrollArea_->setPalette(palette);
+        scrollArea_->setFocusPolicy(Qt::NoFocus);
         client_ = new QWidget;
         client_->setObjectName(QStringLiteral("ClientArea"));
-        client_->setPalette(palette);
-        client_->setAutoFillBackground(true);
         scrollArea_->setWidget(client_);
+        for (QWidget* surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(scrollArea_), scrollArea_->viewport(), client_})
+            SetBackground(*surface, form.Color);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scrollArea_);
@@ -263,6 +289,9 @@ public:
     void Initialize(const std::string& applicationTitle) override
     {
         if (QApplication::instance() == nullptr) {
+            // The form scales itself to the screen's density, and draws its
+            // pictures and grids in device pixels: Qt must not scale again.
+            qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
             // The program reads no command line, so Qt gets none either.
             static int argc = 1;
             static char name[] = "palette-viewer";
@@ -272,6 +301,17 @@ public:
         QApplication::setApplicationName(FromLocalBytes(applicationTitle));
         // Every window and the task-bar entry show it unless they have their own.
         QApplication::setWindowIcon(MainIcon());
+    }
+
+    int ScreenPixelsPerInch() override
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 96;
+    }
+
+    int DigitHeight(const TFont& font) override
+    {
+        return QFontMetrics(FontOf(font)).size(Qt::TextSingleLine, QStringLiteral("0")).height();
     }
 
     std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override { return std::make_unique<FormWindow>(form); }

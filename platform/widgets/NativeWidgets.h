@@ -11,6 +11,7 @@ class TButton;
 class TForm;
 class TImage;
 class TSaveDialog;
+struct TFont;
 
 class NativeWindow {
 public:
@@ -30,6 +31,11 @@ public:
 
     // Brings the toolkit up; the title names the application to the desktop.
     virtual void Initialize(const std::string& applicationTitle) = 0;
+
+    // The screen's density, in pixels per inch.
+    virtual int ScreenPixelsPerInch() = 0;
+    // The height that a line of the digit 0 takes in font, in pixels.
+    virtual int DigitHeight(const TFont& font) = 0;
 
     // A top-level window with the form's place, size, caption, colour and font.
     virtual std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) = 0;

@@ -23,7 +23,6 @@ constexpr UINT LeaveCheckMilliseconds = 100;
 
 Win32ImageWindow::Win32ImageWindow(TImage& image, Win32FormWindow& form) : image_(image)
 {
-    background_ = ToColorRef(form.Form().Color);
     handle_ = CreateWindowExA(0, ClassName, "", WS_CHILD | WS_VISIBLE, image.Left, image.Top, image.Width,
                               image.Height, form.Handle(), nullptr, Instance(), this);
     form.IncludeControl(image, handle_);
@@ -113,7 +112,8 @@ void Win32ImageWindow::Paint()
     const int width = client.right;
     const int height = client.bottom;
     if (width > 0 && height > 0) {
-        const std::uint32_t red = GetRValue(background_), green = GetGValue(background_), blue = GetBValue(background_);
+        const COLORREF background = ToColorRef(image_.Parent()->Color);
+        const std::uint32_t red = GetRValue(background), green = GetGValue(background), blue = GetBValue(background);
         buffer_.assign(std::size_t(width) * height, (red << 16) | (green << 8) | blue);
 
         const TGraphic* graphic = image_.Picture.Graphic();

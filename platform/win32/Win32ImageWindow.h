@@ -32,7 +32,6 @@ private:
     TOOLINFOA Tool() const;
 
     TImage& image_;
-    COLORREF background_;
     std::vector<std::uint32_t> buffer_;
     HWND tooltip_ = nullptr;
     std::string hint_;  // the text shown, empty while none shows

@@ -59,6 +59,29 @@ void Win32WidgetBackend::Initialize(const std::string& /*applicationTitle*/)
     RegisterClassExA(&image);
 }
 
+// The density that the system reports to a program that declares itself
+// aware of it, as the manifest does.
+int Win32WidgetBackend::ScreenPixelsPerInch()
+{
+    const SystemHDC screen = GetDC(nullptr);
+    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return pixelsPerInch;
+}
+
+int Win32WidgetBackend::DigitHeight(const TFont& font)
+{
+    const HFONT handle = CreateFontOf(font);
+    const SystemHDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, handle);
+    SIZE extent{};
+    GetTextExtentPoint32A(screen, "0", 1, &extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(handle);
+    return extent.cy;
+}
+
 std::unique_ptr<NativeWindow> Win32WidgetBackend::CreateFormWindow(TForm& form)
 {
     return std::make_unique<Win32FormWindow>(form, *this);

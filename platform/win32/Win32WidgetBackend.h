@@ -16,6 +16,8 @@ class Win32FormWindow;
 class Win32WidgetBackend final : public WidgetBackend {
 public:
     void Initialize(const std::string& applicationTitle) override;
+    int ScreenPixelsPerInch() override;
+    int DigitHeight(const TFont& font) override;
 
     std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override;
     std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) override;

@@ -1,4 +1,14 @@
+#include "Forms.h"
+
+// Last, since it brings windows.h.
 #include "Win32Window.h"
+
+HFONT CreateFontOf(const TFont& font)
+{
+    // A negative height is the character's height without the leading.
+    return CreateFontA(-font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
+}
 
 HWND CreateTooltipWindow(HWND form, TOOLINFOA tool)
 {

@@ -14,11 +14,19 @@ inline HINSTANCE Instance()
     return GetModuleHandleA(nullptr);
 }
 
-// TColor and COLORREF share their layout: red in the low byte.
+// TColor and COLORREF share their layout: red in the low byte. A system
+// colour is whatever the system has now, so it is resolved where it is painted.
 inline COLORREF ToColorRef(TColor color)
 {
+    if (IsSystemColor(color))
+        return GetSysColor(int(color & 0xFF));
     return static_cast<COLORREF>(color & 0xFFFFFF);
 }
+
+struct TFont;
+
+// The font of a form and its controls; the caller deletes it.
+HFONT CreateFontOf(const TFont& font);
 
 // Every native window keeps its C++ object in its user data.
 template <class Window>
