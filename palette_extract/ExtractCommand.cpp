@@ -198,12 +198,13 @@ std::vector<std::string> Command::Destinations() const
 
 bool Command::OutputsAreNoInputs(const std::vector<std::string>& outputs)
 {
-    // Only an output that exists can be an input; most runs stop here
-    // without looking at a single input.
+    // Only a file that exists can be harmed, and a device or a pipe is
+    // written into rather than replaced: most runs stop here without looking
+    // at a single input.
     std::vector<std::pair<FileIdentity, std::size_t>> existing;
     for (std::size_t k = 0; k < outputs.size(); ++k) {
         FileStatus status;
-        if (outputs[k] != "-" && GetFileStatus(outputs[k], status) == 0 && !status.isFolder)
+        if (outputs[k] != "-" && GetFileStatus(outputs[k], status) == 0 && status.isRegularFile)
             existing.emplace_back(status.identity, k);
     }
     if (existing.empty())

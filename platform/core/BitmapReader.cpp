@@ -100,6 +100,8 @@ DibHeader ReadInfoHeader(const std::uint8_t* bytes, std::uint32_t size)
 // The first count entries of the table, which lies within the source.
 std::vector<RGBQUAD> ReadTableEntries(const ByteSource& source, const DibInfo& info, std::size_t count)
 {
+    if (count == 0)
+        return {};  // a bitmap of more than 8 bits per pixel without an optimisation table
     const std::size_t entrySize = info.header.Kind() == BitmapHeaderKind::Core ? 3 : 4;
     std::vector<std::uint8_t> raw(count * entrySize);
     ReadExactly(source, info.tableStart, raw);

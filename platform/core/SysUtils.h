@@ -57,6 +57,7 @@ struct FileIdentity {
 struct FileStatus {
     FileIdentity identity;
     bool isFolder = false;
+    bool isRegularFile = false;  // neither a folder nor a device or pipe
 };
 
 // The file or folder that path names, symbolic links followed. Returns 0

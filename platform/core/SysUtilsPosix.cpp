@@ -34,6 +34,7 @@ int GetFileStatus(const std::string& path, FileStatus& status)
         return errno;
     status.identity = {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
     status.isFolder = S_ISDIR(found.st_mode);
+    status.isRegularFile = S_ISREG(found.st_mode);
     return 0;
 }
 

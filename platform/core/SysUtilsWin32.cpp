@@ -42,12 +42,14 @@ int GetFileStatus(const std::string& path, FileStatus& status)
     BY_HANDLE_FILE_INFORMATION information{};
     const bool read = ::GetFileInformationByHandle(file, &information) != 0;
     const DWORD error = ::GetLastError();
+    const bool onDisk = ::GetFileType(file) == FILE_TYPE_DISK;
     ::CloseHandle(file);
     if (!read)
         return static_cast<int>(error);
     status.identity = {information.dwVolumeSerialNumber,
                        (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
     status.isFolder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.isRegularFile = onDisk && !status.isFolder;
     return 0;
 }
 

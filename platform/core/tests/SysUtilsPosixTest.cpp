@@ -48,6 +48,11 @@ TEST(FileStatus, FollowsSymbolicLinks)
     EXPECT_EQ(linked.identity, original.identity);
     std::filesystem::create_symlink(folder / "absent.bmp", folder / "dangling.bmp");
     EXPECT_EQ(GetFileStatus((folder / "dangling.bmp").string(), linked), ENOENT);
+
+    FileStatus device;
+    ASSERT_EQ(GetFileStatus("/dev/null", device), 0);
+    EXPECT_FALSE(device.isRegularFile);
+    EXPECT_FALSE(device.isFolder);
 }
 
 }  // namespace

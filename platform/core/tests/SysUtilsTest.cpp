@@ -120,6 +120,7 @@ TEST(FileStatus, OneIdentityForEverySpellingOfAFile)
         FileStatus status;
         EXPECT_EQ(GetFileStatus(path.string(), status), 0) << path;
         EXPECT_FALSE(status.isFolder) << path;
+        EXPECT_TRUE(status.isRegularFile) << path;
         return status.identity;
     };
     const FileIdentity original = identity(file);
@@ -132,6 +133,7 @@ TEST(FileStatus, OneIdentityForEverySpellingOfAFile)
     FileStatus status;
     ASSERT_EQ(GetFileStatus(sub, status), 0);
     EXPECT_TRUE(status.isFolder);
+    EXPECT_FALSE(status.isRegularFile);
     EXPECT_NE(status.identity, original);
     EXPECT_EQ(GetFileStatus(sub + PathDelim + "absent.bmp", status), system_error_codes::FileNotFound);
 }
