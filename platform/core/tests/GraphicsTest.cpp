@@ -165,10 +165,11 @@ std::string LoadedTableOrMessage(const std::string& path, std::vector<RGBQUAD>& 
     }
 }
 
-std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUAD>& table)
+// From the path, or from the entry of an open folder as palette-extract reads folders.
+std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUAD>& table, const FolderEntry& entry = {})
 {
     try {
-        const PictureColorTable picture = ReadPictureColorTable(path);
+        const PictureColorTable picture = ReadPictureColorTable(path, entry);
         if (picture.kind != PictureKind::Bitmap)
             return Messages::CanOnlyModifyBitmap;
         table = picture.colorTable;
@@ -179,23 +180,13 @@ std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUA
 }
 
 // The same read of a folder's entry, opened from the open folder with the
-// kind that the folder read gave it, as palette-extract reads folders.
+// kind that the folder read gave it.
 std::string FolderEntryReadTableOrMessage(const std::filesystem::path& path, std::vector<RGBQUAD>& table)
 {
     TSearchRec rec;
-    for (int result = FindFirst((path.parent_path() / "*.*").string(), faAnyFile, rec); result == 0; result = FindNext(rec)) {
-        if (rec.Name != path.filename().string())
-            continue;
-        try {
-            const PictureColorTable picture = ReadPictureColorTable(path.string(), CurrentEntry(rec));
-            if (picture.kind != PictureKind::Bitmap)
-                return Messages::CanOnlyModifyBitmap;
-            table = picture.colorTable;
-            return "ok";
-        } catch (const Exception& error) {
-            return error.Message;
-        }
-    }
+    for (int result = FindFirst((path.parent_path() / "*.*").string(), faAnyFile, rec); result == 0; result = FindNext(rec))
+        if (rec.Name == path.filename().string())
+            return HeaderReadTableOrMessage(path.string(), table, CurrentEntry(rec));
     return "not found";
 }
 
