@@ -92,15 +92,55 @@ sleep 0.2
 cmp -s "$saved" <(tail -c +55 "$work/app/genew/$picture" | head -c 1024) || fail "saved bytes differ from the table"
 [ "$(xdotool getwindowname "$window")" = "$picture" ] || fail "Save Palette changed the caption"
 
+# The task bar's entry: the application's own window, of no size and titled
+# with the application title, owns the form, which keeps out of the task bar.
+application_window=$(xdotool search --name '^palette-viewer$')
+[ "$(echo "$application_window" | wc -l)" = 1 ] || fail "not one window titled palette-viewer: $application_window"
+xprop -id "$window" WM_TRANSIENT_FOR | grep -q "$(printf '0x%x' "$application_window")$" ||
+  fail "the form is not the application window's: $(xprop -id "$window" WM_TRANSIENT_FOR)"
+xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "the form has a task-bar entry of its own"
+
+# The system menu of a window sends the commands that the task bar sends.
+system_menu_command() {  # window, the command's letter
+  xdotool windowfocus --sync "$1"
+  xdotool key alt+space
+  sleep 1
+  xdotool key "$2"
+}
+form_shown() {  # yes|no
+  local _
+  for _ in $(seq 50); do
+    if xdotool search --onlyvisible --name "^$(xdotool getwindowname "$window")\$" >/dev/null; then
+      [ "$1" = yes ] && return
+    else
+      [ "$1" = no ] && return
+    fi
+    sleep 0.1
+  done
+  fail "the form is not shown: $1"
+}
+# Minimizing the form leaves only the application's button; restoring that
+# brings the form back.
+system_menu_command "$window" n
+form_shown no
+system_menu_command "$application_window" r
+form_shown yes
+
 # A walk that stops shows an error box titled with the application title.
 # Wine's trace of message boxes gives its text: a message ending in a letter
 # gets a full stop, one ending in a parenthesis none. Enter closes the box,
 # and the focus is back on Load, which the space bar then presses: the same
 # walk stops at the same entry again.
 boxes_shown=0
+# The visible windows titled with the application title other than the
+# application's own window.
+error_boxes() {
+  xdotool search --onlyvisible --name '^palette-viewer$' | grep -vx "$application_window"
+}
 expect_error_box() {  # text
   local box
-  box=$(timeout 30 xdotool search --sync --onlyvisible --name '^palette-viewer$' | head -n1) || fail "no error box titled palette-viewer"
+  for _ in $(seq 300); do box=$(error_boxes | head -n1) && break; sleep 0.1; done
+  [ -n "$box" ] || fail "no error box titled palette-viewer"
   boxes_shown=$((boxes_shown + 1))
   local text
   text=$(grep -o 'MSGBOX_OnInit L".*"' "$work/viewer.log" | sed -n "${boxes_shown}s/^MSGBOX_OnInit L\"\(.*\)\"$/\1/p")
@@ -108,7 +148,7 @@ expect_error_box() {  # text
   # Keys from the X server reach the window that has its focus.
   xdotool windowfocus --sync "$box"
   xdotool key Return
-  for _ in $(seq 50); do xdotool search --onlyvisible --name '^palette-viewer$' >/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 50); do error_boxes >/dev/null || return 0; sleep 0.1; done
   fail "Enter left the error box open"
 }
 printf 'not a picture\n' >"$work/app/genew/notes.txt"
@@ -127,7 +167,7 @@ xdotool key --window "$window" alt+F4 2>/dev/null
 for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$viewer_pid" 2>/dev/null || fail "the program still runs after Alt+F4"
 
-echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes, the error box and Alt+F4 as expected"
+echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes, the task-bar entry, the error box and Alt+F4 as expected"
 
 # Once more on a screen of 144 pixels per inch, set in the registry of a
 # prefix of the test's own: the shared prefix's files linked, its registry
@@ -162,7 +202,9 @@ import -window root "$work/shot.png"
 border=$((X - 237))
 [ "$border" -ge 1 ] && [ "$border" -le 12 ] || fail "client area at $X,$Y: no frame of a plausible width"
 expect_second_density 237 198 $((WIDTH + 2 * border)) $((Y - 198 + HEIGHT + border))
-xdotool key --window "$window" alt+F4 2>/dev/null
+# Closing the task-bar entry closes the form and ends the program.
+system_menu_command "$(xdotool search --name '^palette-viewer$')" c
 for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$viewer_pid" 2>/dev/null || fail "the program still runs after its task-bar entry was closed"
 wineserver -w
-echo "real window under Wine at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15"
+echo "real window under Wine at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15, closed from its task-bar entry"
