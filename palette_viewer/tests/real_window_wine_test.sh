@@ -162,12 +162,45 @@ printf 'XX not a bitmap' >"$work/app/genew/broken.bmp"
 xdotool mousemove --window "$window" 30 24 click 1
 expect_error_box "Bitmap image is not valid."
 
+# A metafile is played by the system at its own size from Image1's corner:
+# an enhanced metafile whose one rectangle, 10,10 to 60,40 in pixels, is
+# filled with red 200, green 30, blue 90 and has no outline. Then the walk
+# stops, since a metafile takes no grid.
+le32() {  # values, each written as four bytes, low byte first
+  local value
+  for value; do
+    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((value & 255)) $((value >> 8 & 255)) $((value >> 16 & 255)) $((value >> 24 & 255)))"
+  done
+}
+rm "$work/app/genew/"*
+{
+  le32 1 88                      # EMR_HEADER, its size
+  le32 0 0 99 49                 # bounds in pixels, inclusive
+  le32 0 0 2645 1322             # frame in hundredths of a millimetre
+  le32 0x464D4520 0x10000 180 6  # " EMF", version, bytes in the file, records
+  le32 2 0 0 0                   # handles (two, the first one reserved), description, palette
+  le32 1920 1080 508 286         # the reference device: pixels and millimetres, 96 an inch
+  le32 39 24 1 0 0x5A1EC8 0      # EMR_CREATEBRUSHINDIRECT: handle 1, solid, the colour as 0x00BBGGRR
+  le32 37 12 1                   # EMR_SELECTOBJECT: the brush
+  le32 37 12 0x80000008          # EMR_SELECTOBJECT: the stock NULL_PEN
+  le32 43 24 10 10 61 41         # EMR_RECTANGLE; without a pen it fills up to 60,40
+  le32 14 20 0 16 20             # EMR_EOF
+} >"$work/app/genew/drawing.emf"
+xdotool mousemove --window "$window" 30 24 click 1
+expect_error_box "Can only modify an image if it contains a bitmap."
+sleep 0.5
+import -window root "$work/shot.png"
+expect_colour "the metafile's rectangle" $((8 + 35)) $((48 + 25)) "200,30,90"
+expect_colour "the metafile's last filled pixel" $((8 + 59)) $((48 + 39)) "200,30,90"
+expect_colour "Image1 beside the rectangle" $((8 + 5)) $((48 + 5)) "$(screen_colour 540 20)"
+expect_colour "Image1 past the metafile" $((8 + 150)) $((48 + 25)) "$(screen_colour 540 20)"
+
 # Alt+F4 closes the window, and with it the program, asking nothing.
 xdotool key --window "$window" alt+F4 2>/dev/null
 for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
 ! kill -0 "$viewer_pid" 2>/dev/null || fail "the program still runs after Alt+F4"
 
-echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes, the task-bar entry, the error box and Alt+F4 as expected"
+echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes, the task-bar entry, the error box, a metafile and Alt+F4 as expected"
 
 # Once more on a screen of 144 pixels per inch, set in the registry of a
 # prefix of the test's own: the shared prefix's files linked, its registry
@@ -183,7 +216,8 @@ for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware 
   wine reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
 done
 wineserver -w
-rm -f "$work/app/genew/broken.bmp"
+rm "$work/app/genew/"*
+cp "$work/samples/$picture" "$work/app/genew/"
 (cd "$work/app" && exec wine palette-viewer.exe) >"$work/viewer-144.log" 2>&1 &
 viewer_pid=$!
 pids+=($viewer_pid)
