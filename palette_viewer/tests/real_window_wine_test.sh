@@ -195,6 +195,36 @@ expect_colour "the metafile's last filled pixel" $((8 + 59)) $((48 + 39)) "200,3
 expect_colour "Image1 beside the rectangle" $((8 + 5)) $((48 + 5)) "$(screen_colour 540 20)"
 expect_colour "Image1 past the metafile" $((8 + 150)) $((48 + 25)) "$(screen_colour 540 20)"
 
+# A Windows metafile with the placeable header, of 96 units an inch, goes
+# through the conversion to an enhanced one: its rectangle, filled with red
+# 30, green 160, blue 60, has the default black outline.
+le16() {  # values, each written as two bytes, low byte first
+  local value
+  for value; do
+    printf "$(printf '\\x%02x\\x%02x' $((value & 255)) $((value >> 8 & 255)))"
+  done
+}
+rm "$work/app/genew/"*
+{
+  le16 0xCDD7 0x9AC6 0                   # the placeable key, no handle
+  le16 0 0 100 50 96 0 0                 # bounding box, units an inch, reserved
+  le16 $((0xCDD7 ^ 0x9AC6 ^ 100 ^ 50 ^ 96))  # checksum: the ten words before it, XORed
+  le16 1 9 0x0300 40 0 1 7 0 0           # METAHEADER: in memory, 9 words, version 3, 40 words, 1 object, largest record 7
+  le16 5 0 0x020B 0 0                    # META_SETWINDOWORG 0,0
+  le16 5 0 0x020C 50 100                 # META_SETWINDOWEXT: 100 by 50 (height first)
+  le16 7 0 0x02FC 0 0xA01E 0x003C 0      # META_CREATEBRUSHINDIRECT: solid, the colour as 0x00BBGGRR
+  le16 4 0 0x012D 0                      # META_SELECTOBJECT: the brush
+  le16 7 0 0x041B 41 61 10 10            # META_RECTANGLE: bottom, right, top, left
+  le16 3 0 0                             # META_EOF
+} >"$work/app/genew/drawing.wmf"
+xdotool mousemove --window "$window" 30 24 click 1
+expect_error_box "Can only modify an image if it contains a bitmap."
+sleep 0.5
+import -window root "$work/shot.png"
+expect_colour "the placeable metafile's rectangle" $((8 + 35)) $((48 + 25)) "30,160,60"
+expect_colour "its outline" $((8 + 10)) $((48 + 25)) "0,0,0"
+expect_colour "Image1 beside it" $((8 + 5)) $((48 + 5)) "$(screen_colour 540 20)"
+
 # Alt+F4 closes the window, and with it the program, asking nothing.
 xdotool key --window "$window" alt+F4 2>/dev/null
 for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
