@@ -12,17 +12,10 @@ windows_build=$(cd "$2" && pwd)
 
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  local index
-  for ((index = ${#pids[@]} - 1; index >= 0; index--)); do kill "${pids[index]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 failed_shot_name=palette-viewer-install-failed-shot.png
 # shellcheck source=../palette_viewer/tests/window_checks.sh
 source "$source_dir/palette_viewer/tests/window_checks.sh"
+trap end_processes_and_work EXIT
 
 # Entry k of the 1024-byte palette file $work/merged.pal as "r,g,b".
 merged_colour() {

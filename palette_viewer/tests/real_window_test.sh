@@ -14,17 +14,9 @@ viewer=$1
 make_samples=$2
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  # The viewer first: it must not outlive its display.
-  local index
-  for ((index = ${#pids[@]} - 1; index >= 0; index--)); do kill "${pids[index]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=window_checks.sh
 source "$(dirname "$0")/window_checks.sh"
+trap end_processes_and_work EXIT
 
 mkdir -p "$work/app/genew"
 cp "$viewer" "$work/app/palette-viewer"

@@ -3,6 +3,15 @@
 # colour table. The caller sets work (its folder), picture (the file in
 # $work/app/genew) and, once the window is there, X and Y of its client area.
 
+# For the caller's EXIT trap: ends the processes in pids, the last started
+# first (a viewer must not outlive its display), and removes work.
+end_processes_and_work() {
+  local index
+  for ((index = ${#pids[@]} - 1; index >= 0; index--)); do kill "${pids[index]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   if [ -f "$work/shot.png" ]; then

@@ -43,6 +43,28 @@ std::string ExecutablePath();
 // break a palette written to standard output; elsewhere there is nothing to do.
 void UseBinaryStandardStreams();
 
+// What tells one file from another whatever path leads to it: the device
+// (the volume on Windows) and the file's number on it. Two paths name the
+// same file exactly when their identities are equal, through symbolic links,
+// "." and ".." and hard links alike.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+    FileIdentity identity;
+    bool isFolder = false;
+    bool isRegularFile = false;  // neither a folder nor a device or pipe
+};
+
+// The file or folder that path names, symbolic links followed. Returns 0
+// with status filled in, or the system's error code when path names nothing
+// that can be reached.
+int GetFileStatus(const std::string& path, FileStatus& status);
+
 // Entry attributes that a search selects by.
 enum FileAttribute : int {
     faReadOnly = 0x01,
