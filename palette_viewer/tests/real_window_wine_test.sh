@@ -162,17 +162,31 @@ printf 'XX not a bitmap' >"$work/app/genew/broken.bmp"
 xdotool mousemove --window "$window" 30 24 click 1
 expect_error_box "Bitmap image is not valid."
 
-# A metafile is played by the system at its own size from Image1's corner:
-# an enhanced metafile whose one rectangle, 10,10 to 60,40 in pixels, is
-# filled with red 200, green 30, blue 90 and has no outline. Then the walk
-# stops, since a metafile takes no grid.
-le32() {  # values, each written as four bytes, low byte first
-  local value
+# A metafile is played by the system at its own size from Image1's corner,
+# and then the walk stops, since a metafile takes no grid. Each is the only
+# entry, and each draws one rectangle from 10,10 over a background that shows
+# the form's colour.
+little_endian() {  # bytes a value, values: each written low byte first
+  local size=$1 value byte
+  shift
   for value; do
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((value & 255)) $((value >> 8 & 255)) $((value >> 16 & 255)) $((value >> 24 & 255)))"
+    for ((byte = 0; byte < size; byte++)); do printf "$(printf '\\x%02x' $((value >> 8 * byte & 255)))"; done
   done
 }
-rm "$work/app/genew/"*
+le16() { little_endian 2 "$@"; }
+le32() { little_endian 4 "$@"; }
+show_only_metafile() {  # file name, in the test's folder
+  rm "$work/app/genew/"*
+  cp "$work/$1" "$work/app/genew/"
+  xdotool mousemove --window "$window" 30 24 click 1
+  expect_error_box "Can only modify an image if it contains a bitmap."
+  sleep 0.5
+  import -window root "$work/shot.png"
+  expect_colour "$1 beside its rectangle" $((8 + 5)) $((48 + 5)) "$(screen_colour 540 20)"
+}
+
+# An enhanced metafile whose rectangle, 10,10 to 60,40 in pixels, is filled
+# with red 200, green 30, blue 90 and has no outline.
 {
   le32 1 88                      # EMR_HEADER, its size
   le32 0 0 99 49                 # bounds in pixels, inclusive
@@ -185,26 +199,15 @@ rm "$work/app/genew/"*
   le32 37 12 0x80000008          # EMR_SELECTOBJECT: the stock NULL_PEN
   le32 43 24 10 10 61 41         # EMR_RECTANGLE; without a pen it fills up to 60,40
   le32 14 20 0 16 20             # EMR_EOF
-} >"$work/app/genew/drawing.emf"
-xdotool mousemove --window "$window" 30 24 click 1
-expect_error_box "Can only modify an image if it contains a bitmap."
-sleep 0.5
-import -window root "$work/shot.png"
+} >"$work/drawing.emf"
+show_only_metafile drawing.emf
 expect_colour "the metafile's rectangle" $((8 + 35)) $((48 + 25)) "200,30,90"
 expect_colour "the metafile's last filled pixel" $((8 + 59)) $((48 + 39)) "200,30,90"
-expect_colour "Image1 beside the rectangle" $((8 + 5)) $((48 + 5)) "$(screen_colour 540 20)"
 expect_colour "Image1 past the metafile" $((8 + 150)) $((48 + 25)) "$(screen_colour 540 20)"
 
 # A Windows metafile with the placeable header, of 96 units an inch, goes
 # through the conversion to an enhanced one: its rectangle, filled with red
 # 30, green 160, blue 60, has the default black outline.
-le16() {  # values, each written as two bytes, low byte first
-  local value
-  for value; do
-    printf "$(printf '\\x%02x\\x%02x' $((value & 255)) $((value >> 8 & 255)))"
-  done
-}
-rm "$work/app/genew/"*
 {
   le16 0xCDD7 0x9AC6 0                   # the placeable key, no handle
   le16 0 0 100 50 96 0 0                 # bounding box, units an inch, reserved
@@ -216,14 +219,10 @@ rm "$work/app/genew/"*
   le16 4 0 0x012D 0                      # META_SELECTOBJECT: the brush
   le16 7 0 0x041B 41 61 10 10            # META_RECTANGLE: bottom, right, top, left
   le16 3 0 0                             # META_EOF
-} >"$work/app/genew/drawing.wmf"
-xdotool mousemove --window "$window" 30 24 click 1
-expect_error_box "Can only modify an image if it contains a bitmap."
-sleep 0.5
-import -window root "$work/shot.png"
+} >"$work/drawing.wmf"
+show_only_metafile drawing.wmf
 expect_colour "the placeable metafile's rectangle" $((8 + 35)) $((48 + 25)) "30,160,60"
 expect_colour "its outline" $((8 + 10)) $((48 + 25)) "0,0,0"
-expect_colour "Image1 beside it" $((8 + 5)) $((48 + 5)) "$(screen_colour 540 20)"
 
 # Alt+F4 closes the window, and with it the program, asking nothing.
 xdotool key --window "$window" alt+F4 2>/dev/null
