@@ -5,7 +5,7 @@
 //
 //   palette-bench [--inputs=DIR] [Google Benchmark flags]
 //   palette-bench --write-inputs DIR   writes the inputs, the 256 MiB one too
-//   palette-bench --peak-memory FILE   loads FILE and reports getrusage's peak
+//   palette-bench --peak-memory FILE   loads FILE as Load does and reports getrusage's peak
 #include "BenchInputs.h"
 #include "Unit1.h"
 
@@ -209,9 +209,9 @@ int ReportPeakMemory(const std::string& path)
         std::string outcome = "decoded";
         std::uint64_t pixels = 0;
         try {
-            const FileSource file(path);
-            const DecodedBitmap decoded = ReadBitmapFile(file);
-            pixels = std::uint64_t(decoded.pixels.Width()) * decoded.pixels.Height();
+            TPicture picture;  // the kind by the extension, as Load reads it
+            picture.LoadFromFile(path);
+            pixels = std::uint64_t(picture.Graphic()->Width()) * picture.Graphic()->Height();
         } catch (const std::exception& error) {
             outcome = error.what();
         }

@@ -25,7 +25,7 @@ Options:
                An output that is one of the inputs under any name (a link,
                "./", a hard link) is refused, and nothing is written.
   -f, --format=FORMAT
-               in any case:
+               one of these names, in any case:
                rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
                act:  Adobe Color Table, 768 bytes; 772 with the count

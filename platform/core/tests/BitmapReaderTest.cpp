@@ -214,6 +214,30 @@ TEST(BitmapPixels, MissingPixelDataReadsAsZeroWithoutError)
     EXPECT_EQ(direct.pixels.Pixel(0, 0), Raster::Opaque(0, 0, 0));
 }
 
+// A large picture over a file that holds only its bottom row: every row
+// past the data reads as entry 0, and a pixel written there changes alone,
+// however the raster keeps those rows.
+TEST(BitmapPixels, RowsPastTheDataOfALargePictureReadAsEntryZeroAndTakeWrites)
+{
+    constexpr int side = 4096;  // 64 MiB decoded, rows of 16 KiB
+    const auto table = DistinctTable(256);
+    DecodedBitmap bitmap = Read(BuildBitmapFile({.width = side, .height = side, .colorTable = table, .pixels = IndexRows(side, 1)}));
+    Raster& pixels = bitmap.pixels;
+    ASSERT_EQ(pixels.Height(), side);
+    EXPECT_EQ(pixels.Pixel(7, side - 1), Opaque(table[IndexRows(side, 1)[7]]));
+    for (const int y : {0, 1, 64, side / 2, side - 2})
+        for (const int x : {0, 1, side / 2, side - 1})
+            ASSERT_EQ(pixels.Pixel(x, y), Opaque(table[0])) << x << ", " << y;
+
+    pixels.Row(0)[1] = 0xFF123456;
+    pixels.Row(side / 2)[0] = 0xFF654321;
+    EXPECT_EQ(pixels.Pixel(1, 0), 0xFF123456u);
+    EXPECT_EQ(pixels.Pixel(0, side / 2), 0xFF654321u);
+    // Rows 64 apart, a MiB, and the rows around the written ones stay as they were.
+    for (const auto& [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 64}, {1, 256}, {0, side / 2 + 64}, {0, side / 2 - 64}})
+        EXPECT_EQ(pixels.Pixel(x, y), Opaque(table[0])) << x << ", " << y;
+}
+
 // Rows of 4096 bytes come in blocks of a few rows: the data ends inside one
 // block, and the blocks after it are read from nothing at all.
 TEST(BitmapPixels, DataEndingInsideALaterReadBlockLeavesZerosThere)
