@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <mutex>
+#include <random>
+#include <set>
 #include <string_view>
 
 namespace {
@@ -35,4 +38,18 @@ bool IsUnfinishedSaveName(const std::string& name)
 {
     return IsFramed(name, UnfinishedPrefix, [](unsigned char c) { return std::isxdigit(c) != 0; }) ||
            IsFramed(name, EarlierPrefix, [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+std::uint64_t RandomSaveToken()
+{
+    std::random_device entropy;
+    return (std::uint64_t{entropy()} << 32) ^ entropy();
+}
+
+bool FirstSaveInto(const std::string& folder)
+{
+    static std::mutex guard;
+    static std::set<std::string> seen;
+    const std::lock_guard<std::mutex> lock(guard);
+    return seen.insert(folder).second;
 }

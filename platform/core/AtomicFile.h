@@ -26,3 +26,11 @@ std::string UnfinishedSaveName(std::uint64_t token);
 // Whether name is one of those, or one of the ".palette-viewer-N.tmp" files
 // that earlier versions left in the same way.
 bool IsUnfinishedSaveName(const std::string& name);
+
+// A random number for UnfinishedSaveName.
+std::uint64_t RandomSaveToken();
+
+// Whether this is the process's first save into folder. The leftovers of
+// killed saves are cleared then, so that writing many files into one folder
+// reads it once.
+bool FirstSaveInto(const std::string& folder);

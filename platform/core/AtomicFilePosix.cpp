@@ -9,12 +9,10 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
-#include <mutex>
-#include <random>
-#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -56,26 +54,14 @@ std::string FolderOf(const std::string& target)
     return parent.empty() ? std::string(".") : parent;
 }
 
-std::uint64_t RandomToken()
-{
-    std::random_device entropy;
-    return (std::uint64_t{entropy()} << 32) ^ entropy();
-}
-
 // A save holds an exclusive lock on its temporary file from the moment the
 // file exists until it has taken the target's name, so a leftover whose lock
-// can be had belongs to a save that died. Each folder is cleared once in a
-// process, so that writing many files into one folder reads it once. Where
-// the file system has no locks, nothing is deleted.
+// can be had belongs to a save that died. Where the file system has no
+// locks, nothing is deleted.
 void DeleteStaleLeftovers(const std::string& folder)
 {
-    static std::mutex guard;
-    static std::set<std::string> cleared;
-    {
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!cleared.insert(folder).second)
-            return;
-    }
+    if (!FirstSaveInto(folder))
+        return;
     DIR* entries = ::opendir(folder.c_str());
     if (entries == nullptr)
         return;
@@ -144,7 +130,7 @@ bool UnnamedFilesUnsupported(int error)
 Temporary CreateNamedTemporary(const std::string& folder, mode_t mode)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string path = folder + "/" + UnfinishedSaveName(RandomToken());
+        std::string path = folder + "/" + UnfinishedSaveName(RandomSaveToken());
         const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor < 0 && errno == EEXIST)
             continue;
@@ -193,7 +179,7 @@ void GiveName(Temporary& file, const std::string& folder)
         return;
     const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string path = folder + "/" + UnfinishedSaveName(RandomToken());
+        std::string path = folder + "/" + UnfinishedSaveName(RandomSaveToken());
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             (errno != EEXIST && ::linkat(file.Descriptor(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)) {
             file.Named(std::move(path));

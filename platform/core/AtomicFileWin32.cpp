@@ -7,9 +7,6 @@
 #include "SysUtils.h"
 
 #include <algorithm>
-#include <mutex>
-#include <random>
-#include <set>
 #include <windows.h>
 
 namespace {
@@ -20,25 +17,12 @@ public:
     int errorCode;
 };
 
-std::uint64_t RandomToken()
-{
-    std::random_device entropy;
-    return (std::uint64_t{entropy()} << 32) ^ entropy();
-}
-
 // A save holds its temporary file open without sharing from its creation to
 // its rename, so a leftover that can be deleted belongs to a save that died.
-// Each folder is cleared once in a process, so that writing many files into
-// one folder reads it once.
 void DeleteStaleLeftovers(const std::string& folder)
 {
-    static std::mutex guard;
-    static std::set<std::string> cleared;
-    {
-        const std::lock_guard<std::mutex> lock(guard);
-        if (!cleared.insert(folder).second)
-            return;
-    }
+    if (!FirstSaveInto(folder))
+        return;
     WIN32_FIND_DATAA entry;
     const HANDLE search = FindFirstFileA(JoinPath(folder, ".palette-viewer-*.tmp").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
@@ -55,7 +39,7 @@ void DeleteStaleLeftovers(const std::string& folder)
 HANDLE CreateTemporary(const std::string& folder, std::string& temporaryPath)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporaryPath = JoinPath(folder, UnfinishedSaveName(RandomToken()));
+        temporaryPath = JoinPath(folder, UnfinishedSaveName(RandomSaveToken()));
         const HANDLE file = CreateFileA(temporaryPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)

@@ -1,6 +1,7 @@
 #include "AtomicFileTest.h"
 #include "TestNames.h"
 
+#include "ChildProcess.h"
 #include "PipeWatchdog.h"
 
 #include <algorithm>
@@ -44,29 +45,12 @@ std::string WriteAsAnotherUser(const fs::path& target, std::span<const std::uint
     };
     if (::geteuid() != 0)
         return write();
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
+    const std::optional<std::string> failure = RunInChild([&] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(OtherGroup) != 0 || ::setuid(OtherUser) != 0)
             ::_exit(3);
-        const std::string failure = write();
-        const bool sent = ::write(channel[1], failure.data(), failure.size()) == ssize_t(failure.size());
-        ::_exit(sent ? 0 : 4);
-    }
-    ::close(channel[1]);
-    std::string failure;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        failure.append(buffer, std::size_t(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "the child ended with status " + std::to_string(status);
-    return failure;
+        return write();
+    });
+    return failure ? *failure : "the child did not end normally";
 }
 
 TEST_F(AtomicFileTest, KeepsTheModeOfTheFileItReplaces)
