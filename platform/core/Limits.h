@@ -59,6 +59,12 @@ inline constexpr int MaxIconSide = 256;
 // 16-bit bounding box can span.
 inline constexpr int MaxMetafileExtent = 65535;
 
+// The largest metafile whose records are kept for drawing. Real pictures of
+// the kind take kilobytes to a few megabytes; a larger file is still checked,
+// and becomes a picture that draws nothing, rather than a buffer as large as
+// the file.
+inline constexpr std::uint64_t MaxMetafileBytes = std::uint64_t{64} << 20;
+
 // The largest colour table a bitmap keeps: a bitmap of 8 bits per pixel can
 // address no more entries, and the palette table holds exactly this many.
 inline constexpr std::uint32_t MaxColorTableEntries = 256;

@@ -44,7 +44,8 @@ QColor ToQColor(TColor color)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
-// The Windows system colour indexes that have a role in Qt's style palette.
+// COLOR_BTNFACE, the index of the one system colour that the window uses;
+// the style palette holds it as the button colour.
 constexpr TColor SystemColorButtonFace = 15;
 
 // A system colour is a role of the style's palette, which the widget reads

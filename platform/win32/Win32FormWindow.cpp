@@ -20,8 +20,10 @@ Win32FormWindow::Win32FormWindow(TForm& form, Win32WidgetBackend& backend) : for
     backend_.AddForm(*this);
     font_ = CreateFontOf(form.Font);
     // The stored place and size are the outer ones, frame and title bar included.
+    // Owned by the application's window, which carries the task-bar button.
     handle_ = CreateWindowExA(0, ClassName, form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              form.Left, form.Top, form.Width, form.Height, nullptr, nullptr, Instance(), this);
+                              form.Left, form.Top, form.Width, form.Height, backend_.ApplicationWindow(), nullptr,
+                              Instance(), this);
 }
 
 Win32FormWindow::~Win32FormWindow()
@@ -53,9 +55,15 @@ void Win32FormWindow::Show()
         for (const TabStop& stop : tabStops_)
             SetWindowPos(stop.handle, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateScrollBars();
+        backend_.ShowApplicationWindow();
         // The first show follows the launcher: maximized, minimized or normal.
         ShowWindow(handle_, SW_SHOWDEFAULT);
         UpdateWindow(handle_);
+        // Minimized, the program is its task-bar button alone.
+        if (IsIconic(handle_)) {
+            ShowWindow(handle_, SW_SHOWNOACTIVATE);
+            backend_.Minimize();
+        }
         return;
     }
     ShowWindow(handle_, SW_SHOW);
@@ -197,6 +205,13 @@ LRESULT Win32FormWindow::Receive(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (focusedControl_ != nullptr && IsWindow(focusedControl_)) {
             ::SetFocus(focusedControl_);
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // The main form minimizes into the application's task-bar button.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && &form_ == Application->MainForm()) {
+            backend_.Minimize();
             return 0;
         }
         break;
