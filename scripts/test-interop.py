@@ -231,14 +231,10 @@ class Display:
         run(["import", "-window", "root", path], env=dict(os.environ, DISPLAY=self.name))
 
 
-# Where GIMP 2.10.34 puts things in a fresh profile on a 1280x1024 screen:
-# the first row of the Palettes dialog, docked at the top right of the single
-# window, and in "Import a New Palette" the "Palette file" choice, its file
-# button and Import.
+# Where GIMP 2.10 puts the first row of the Palettes dialog in a fresh
+# profile: docked at the top right of its single window. The rest is driven
+# by keys.
 PALETTE_LIST_ROW = (897, 87)
-PALETTE_FILE_CHOICE = (36, 169)
-PALETTE_FILE_BUTTON = (222, 169)
-IMPORT_BUTTON = (498, 372)
 MAIN_WINDOW = "GNU Image Manipulation Program"
 
 
@@ -261,8 +257,11 @@ def import_in_gimp_window(display, name):
     display.xdotool("key", "Down", "Down", "Down", "Return")
     dialog = display.window("Import a New Palette")
     time.sleep(1)
-    display.click(dialog, *PALETTE_FILE_CHOICE)
-    display.click(dialog, *PALETTE_FILE_BUTTON)
+    # "Palette _file", then its file button beside it.
+    display.xdotool("windowfocus", "--sync", dialog)
+    display.xdotool("key", "alt+f")
+    time.sleep(0.5)
+    display.xdotool("key", "Tab", "space")
     chooser = display.window("Select Palette File")
     display.xdotool("windowfocus", "--sync", chooser)
     # The chooser opens in GIMP's working folder, which holds the file, with
@@ -275,7 +274,8 @@ def import_in_gimp_window(display, name):
     display.xdotool("key", "Return")
     display.gone("Select Palette File")
     time.sleep(1)
-    display.click(display.window("Import a New Palette"), *IMPORT_BUTTON)
+    display.xdotool("windowfocus", "--sync", display.window("Import a New Palette"))
+    display.xdotool("key", "alt+i")  # "_Import"
     display.gone("Import a New Palette")
     # GIMP writes the palette it imported into the profile as it quits.
     display.xdotool("windowfocus", "--sync", main)
