@@ -3,7 +3,8 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop
+.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop \
+  install uninstall test-install package-windows
 
 deps:
 	@scripts/install-deps.sh
@@ -21,6 +22,34 @@ run: samples
 
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The install: the viewer in PREFIX/lib/palette-viewer beside its genew
+# folder, a link to it and palette-extract in PREFIX/bin, the desktop entry,
+# icons, manual pages and completion. A prefix that is not the user's to
+# write, such as /usr/local, is written through sudo; the build stays the
+# user's. `make uninstall` takes back the last install, the genew folder aside.
+PREFIX ?= $(HOME)/.local
+INSTALL_PREFIX = $(abspath $(PREFIX))
+AS_OWNER = $(shell p='$(INSTALL_PREFIX)'; while [ ! -e "$$p" ]; do p=$$(dirname "$$p"); done; \
+  [ -w "$$p" ] || echo sudo)
+
+install: build
+	rm -f $(BUILD_DIR)/install_manifest.txt
+	$(AS_OWNER) cmake --install $(BUILD_DIR) --prefix $(INSTALL_PREFIX)
+
+uninstall:
+	$(AS_OWNER) cmake -DMANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt -DPREFIX=$(INSTALL_PREFIX) \
+	  -P cmake/Uninstall.cmake
+
+INSTALL_TEST_PACKAGES := desktop-file-utils appstream man-db groff-base bash-completion zip unzip
+
+# Installs into a temporary prefix and checks what a desktop, man, bash and
+# the window see there, then the uninstall, then the Windows zip under Wine.
+test-install:
+	@scripts/install-deps.sh $(INSTALL_TEST_PACKAGES)
+	@scripts/install-deps.sh --windows-run zip unzip
+	$(MAKE) build package-windows
+	scripts/test-install.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
 # palette-extract against the programs its files meet: pictures that Pillow
 # and ImageMagick write are read here equal to Pillow's getpalette(), and the
@@ -50,6 +79,18 @@ windows:
 	cmake -S . -B $(WINDOWS_BUILD_DIR) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_WITH_QT=OFF -DPALETTE_VIEWER_WITH_WIN32=ON
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
+
+# The zip that Windows users get: both programs, a genew folder with the
+# samples, the licence and a short text on use. It runs from wherever it is
+# unpacked. The samples come from a small native build of make-samples.
+TOOLS_BUILD_DIR := build-tools
+
+package-windows: windows
+	@scripts/install-deps.sh --windows g++ zip
+	cmake -S . -B $(TOOLS_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_WITH_QT=OFF \
+	  -DPALETTE_VIEWER_TESTS=OFF -DPALETTE_VIEWER_BENCH=OFF
+	cmake --build $(TOOLS_BUILD_DIR) -j $(JOBS) --target make-samples
+	scripts/package-windows.sh $(WINDOWS_BUILD_DIR) $(TOOLS_BUILD_DIR)/make-samples
 
 # The Windows build's tests under Wine, then its real window in Xvfb: Load,
 # Save Palette through the system's save dialog, the screenshot and the file.

@@ -2,6 +2,7 @@
 
 #include "BitmapBytes.h"
 #include "BitmapReader.h"
+#include "PictureBytes.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -99,6 +100,43 @@ void WriteLargest(const fs::path& path)
         throw fs::filesystem_error("cannot write", path, std::make_error_code(std::errc::io_error));
 }
 
+// Colour rows of a gradient with alpha, then an AND mask of alternate bits.
+Bytes LargestIconFile()
+{
+    constexpr int side = 256;
+    picture_bytes::IconDibSpec layout;
+    layout.width = side;
+    layout.height = side;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            layout.colorRows.insert(layout.colorRows.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), std::uint8_t(x + y)});
+    layout.maskRows.assign(std::size_t(side) * side / 8, 0x55);
+    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildIconDib(layout)}});
+}
+
+Bytes LargestPngIconFile()
+{
+    constexpr std::uint32_t side = 256;
+    std::vector<std::uint32_t> pixels(side * side);
+    for (std::uint32_t k = 0; k < pixels.size(); ++k)
+        pixels[k] = k * 2654435761u;
+    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildRgbaPng(side, side, pixels)}});
+}
+
+Bytes LyingIconFile()
+{
+    picture_bytes::IconDibSpec layout;
+    layout.width = LargestSide;
+    layout.height = LargestSide;
+    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildIconDib(layout)}});
+}
+
+Bytes LyingPngIconFile()
+{
+    const Bytes png = picture_bytes::BuildPng(LargestSide, LargestSide, picture_bytes::ZlibZeros(166'000'000));
+    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = png}});
+}
+
 }  // namespace
 
 void WriteInputs(const fs::path& root, MemoryInputs memory)
@@ -120,6 +158,11 @@ void WriteInputs(const fs::path& root, MemoryInputs memory)
         WriteFile(root / AbsurdHeader, BuildBitmapFile({.width = 1000000, .height = 1000000, .colorTable = DistinctTable(256),
                                                        .pixels = std::vector<std::uint8_t>(4096, 7)}));
         WriteFile(root / TruncatedHeader, Bytes{'B', 'M', 0});
+        WriteFile(root / TruncatedLargest, BuildBitmapFile({.width = LargestSide, .height = LargestSide, .colorTable = DistinctTable(256)}));
+        WriteFile(root / LyingIcon, LyingIconFile());
+        WriteFile(root / LyingPngIcon, LyingPngIconFile());
+        WriteFile(root / LargestIcon, LargestIconFile());
+        WriteFile(root / LargestPngIcon, LargestPngIconFile());
     }
 }
 

@@ -24,6 +24,17 @@ inline constexpr int LargestSide = 16384;
 inline constexpr const char* AbsurdHeader = "absurd-1000000x1000000.bmp";
 // Three bytes, refused at once: what any refusal costs, for comparison.
 inline constexpr const char* TruncatedHeader = "truncated-3-bytes.bmp";
+// Files that claim far more than they hold, and the largest honest icons; their
+// peak memory is set against their size. The header and table of the largest
+// bitmap with no pixels: 1,078 bytes.
+inline constexpr const char* TruncatedLargest = "8bit-16384x16384-header-only.bmp";
+// 62 bytes: an icon directory and a 32-bit DIB header of 16384 by 16384.
+inline constexpr const char* LyingIcon = "icon-16384x16384-62-bytes.ico";
+// About 1 MiB: a PNG-in-ICO of 16384 by 16384 whose data inflates to 166 MB of zeros.
+inline constexpr const char* LyingPngIcon = "icon-png-16384x16384-1mib.ico";
+// The largest icon images: 256 by 256, as a 32-bit DIB with its mask and as a PNG.
+inline constexpr const char* LargestIcon = "icon-256x256-32bit.ico";
+inline constexpr const char* LargestPngIcon = "icon-png-256x256.ico";
 
 // A viewer folder: an executable path whose "genew" holds `entries` 256 by
 // 256 8-bit bitmaps, each with its own 256-colour table.

@@ -5,12 +5,13 @@
 //
 //   palette-bench [--inputs=DIR] [Google Benchmark flags]
 //   palette-bench --write-inputs DIR   writes the inputs, the 256 MiB one too
-//   palette-bench --peak-memory FILE   loads FILE and reports getrusage's peak
+//   palette-bench --peak-memory FILE   loads FILE as Load does and reports getrusage's peak
 #include "BenchInputs.h"
 #include "Unit1.h"
 
 #include "AtomicFile.h"
 #include "BitmapReader.h"
+#include "ChildProcess.h"
 #include "Forms.h"
 #include "Graphics.h"
 #include "SysUtils.h"
@@ -27,8 +28,6 @@
 #include <memory>
 #include <optional>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace bench_inputs;
@@ -196,45 +195,26 @@ std::string JsonString(const std::string& text)
 // have been large.
 int ReportPeakMemory(const std::string& path)
 {
-    int channel[2];
-    if (::pipe(channel) != 0)
-        return 1;
-    const pid_t child = ::fork();
-    if (child < 0)
-        return 1;
-    if (child == 0) {
-        ::close(channel[0]);
+    const std::optional<std::string> report = RunInChild([&path] {
         rusage before{};
         ::getrusage(RUSAGE_SELF, &before);
         std::string outcome = "decoded";
         std::uint64_t pixels = 0;
         try {
-            const FileSource file(path);
-            const DecodedBitmap decoded = ReadBitmapFile(file);
-            pixels = std::uint64_t(decoded.pixels.Width()) * decoded.pixels.Height();
+            TPicture picture;  // the kind by the extension, as Load reads it
+            picture.LoadFromFile(path);
+            pixels = std::uint64_t(picture.Graphic()->Width()) * picture.Graphic()->Height();
         } catch (const std::exception& error) {
             outcome = error.what();
         }
         rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
-        const std::string report = "{\"baseline_kib\": " + std::to_string(before.ru_maxrss) +
-                                   ", \"peak_kib\": " + std::to_string(after.ru_maxrss) +
-                                   ", \"decoded_pixels\": " + std::to_string(pixels) +
-                                   ", \"outcome\": " + JsonString(outcome) + "}\n";
-        const bool written = ::write(channel[1], report.data(), report.size()) == ssize_t(report.size());
-        ::_exit(written ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        report.append(buffer, std::size_t(got));
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "{\"baseline_kib\": " + std::to_string(before.ru_maxrss) + ", \"peak_kib\": " + std::to_string(after.ru_maxrss) +
+               ", \"decoded_pixels\": " + std::to_string(pixels) + ", \"outcome\": " + JsonString(outcome) + "}\n";
+    });
+    if (!report)
         return 1;
-    std::fputs(report.c_str(), stdout);
+    std::fputs(report->c_str(), stdout);
     return 0;
 }
 

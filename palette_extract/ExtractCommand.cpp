@@ -3,6 +3,7 @@
 #include "ExtractCommand.h"
 
 #include "AtomicFile.h"
+#include "ByteSource.h"
 #include "Exceptions.h"
 #include "ExtractInputs.h"
 #include "ExtractOptions.h"
@@ -10,25 +11,24 @@
 #include "Graphics.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
+#include "Limits.h"
 #include "SysUtils.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <span>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
 
 #ifndef PALETTE_EXTRACT_VERSION
 #error "the build gives the version"
 #endif
 
 namespace {
-
-bool IsFolder(const std::string& path)
-{
-    std::error_code ignored;
-    return std::filesystem::is_directory(path, ignored);
-}
 
 // The name without its extension, for the formats that name the palette.
 std::string PaletteName(const std::string& path)
@@ -38,6 +38,20 @@ std::string PaletteName(const std::string& path)
     return extension.empty() && name.find('.') == std::string::npos ? name : name.substr(0, name.size() - extension.size() - 1);
 }
 
+// Why Load leaves a bitmap that has headers without a table to copy.
+std::string WhyNoTable(const DibHeader& header)
+{
+    if (header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4)
+        return "run-length encoded";
+    return std::to_string(header.bitCount) + " bits per pixel";
+}
+
+// What a file holds, for extraction, when it holds no table to write.
+[[noreturn]] void RaiseNoTable(const std::string& what, const std::optional<DibHeader>& header)
+{
+    throw Exception(what + " (" + (header ? WhyNoTable(*header) : std::string("empty file")) + ")");
+}
+
 class Command {
 public:
     Command(const Options& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
@@ -45,9 +59,20 @@ public:
     int Run();
 
 private:
+    // Each PATH as the system finds it, once: what it is, or why it is not there.
+    void FindPaths();
     // The files to handle, in order: each picture file PATH, and the entries
     // of each folder PATH as the folder search gives them.
     std::vector<std::string> ExpandInputs();
+    // Where each mode writes: a palette for each input, one palette, or the report.
+    std::vector<std::string> Outputs() const;
+    std::vector<std::string> Destinations() const;
+    // False, with the message, when an output that exists is one of the
+    // inputs under any name; nothing is written then.
+    bool OutputsAreNoInputs(const std::vector<std::string>& outputs);
+    // A PATH that names nothing fails with the system's text, before Load
+    // would look at its extension.
+    void RequireReachable(std::size_t input) const;
     void ReportFailure(const std::string& name, const std::exception& error);
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes);
     void WriteText(const std::string& destination, const std::string& text);
@@ -57,10 +82,17 @@ private:
     void FinishReport();
     // A picture's table as Load would copy it; a picture that is no bitmap stops the walk.
     std::vector<RGBQUAD> TableLoadWouldCopy(const std::string& path);
-    // That, for a file that Load reads; any other file's table as its reader finds it.
+    // The table that extraction writes: for a file that Load reads, as Load
+    // copies it or, with --stored, as the file stores it; any other file's
+    // table as its reader finds it.
     std::vector<RGBQUAD> TableToExtract(const std::string& path);
+    std::vector<RGBQUAD> StoredTable(const std::string& path);
     PaletteFormat Format() const { return options_.format.value_or(PaletteFormat::RgbQuad); }
-    bool OnePictureFile() const { return options_.paths.size() == 1 && !IsFolder(options_.paths.front()); }
+    bool OnePictureFile() const { return options_.paths.size() == 1 && !paths_.front().isFolder; }
+    bool OutputIsFolder() const { return outputFolder_.has_value(); }
+    // With one picture file, a palette named after it in the current folder:
+    // beside the picture it would stop the viewer's walk of that folder.
+    std::string DefaultOutput() const { return ExtractFileName(inputs_.front()) + PaletteFormatExtension(Format()); }
 
     void Extract();
     void Merge();
@@ -68,19 +100,47 @@ private:
     void Compare();
     void Check();
 
+    struct FoundPath {
+        int error = 0;  // the system's code when the path names nothing
+        bool isFolder = false;
+        FileIdentity identity;
+    };
+
     const Options& options_;
     std::ostream& out_;
     std::ostream& err_;
+    std::vector<FoundPath> paths_;              // one for each PATH
+    std::optional<FileIdentity> outputFolder_;  // -o when it names a folder
     std::vector<std::string> inputs_;
+    std::map<std::size_t, int> unreachable_;  // inputs that name nothing, with the system's code
+    std::vector<std::string> destinations_;
     std::string report_;
     bool failed_ = false;
 };
 
+void Command::FindPaths()
+{
+    for (const std::string& path : options_.paths) {
+        FoundPath found;
+        FileStatus status;
+        found.error = GetFileStatus(path, status);
+        found.isFolder = found.error == 0 && status.isFolder;
+        found.identity = status.identity;
+        paths_.push_back(found);
+    }
+    FileStatus status;
+    if (options_.output && GetFileStatus(*options_.output, status) == 0 && status.isFolder)
+        outputFolder_ = status.identity;
+}
+
 std::vector<std::string> Command::ExpandInputs()
 {
     std::vector<std::string> inputs;
-    for (const std::string& path : options_.paths) {
-        if (!IsFolder(path)) {
+    for (std::size_t k = 0; k < options_.paths.size(); ++k) {
+        const std::string& path = options_.paths[k];
+        if (paths_[k].error != 0)
+            unreachable_.emplace(inputs.size(), paths_[k].error);
+        if (!paths_[k].isFolder) {
             inputs.push_back(path);
             continue;
         }
@@ -88,7 +148,7 @@ std::vector<std::string> Command::ExpandInputs()
         const int result = FindFirst(JoinPath(path, "*.*"), faAnyFile, searchRec);
         if (result != 0) {
             // The window says nothing here; a batch must not take an unreadable folder for an empty one.
-            err_ << path << ": " << FailureDisplayText(SysErrorMessage(result)) << '\n';
+            err_ << ShownText(path) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
             failed_ = true;
             continue;
         }
@@ -101,12 +161,88 @@ std::vector<std::string> Command::ExpandInputs()
     return inputs;
 }
 
+std::vector<std::string> Command::Outputs() const
+{
+    switch (options_.mode) {
+    case Mode::Extract:
+        return Destinations();
+    case Mode::Merge:
+        return {options_.output.value_or(OnePictureFile() ? DefaultOutput() : "-")};
+    case Mode::List:
+    case Mode::Compare:
+    case Mode::Check:
+        break;
+    }
+    return {options_.output.value_or("-")};
+}
+
+std::vector<std::string> Command::Destinations() const
+{
+    if (OnePictureFile() && !OutputIsFolder())
+        return {options_.output.value_or(DefaultOutput())};
+    // A palette file among the pictures would stop the viewer's walk at it.
+    for (std::size_t k = 0; k < options_.paths.size(); ++k)
+        if (paths_[k].isFolder && paths_[k].identity == *outputFolder_)
+            throw UsageError("-o must not be a folder that is read: " + options_.paths[k]);
+    std::vector<std::string> destinations;
+    std::map<std::string, std::string> inputOf;
+    for (const std::string& input : inputs_) {
+        const std::string destination = JoinPath(*options_.output, ExtractFileName(input) + PaletteFormatExtension(Format()));
+        const auto [earlier, added] = inputOf.emplace(destination, input);
+        if (!added)
+            throw UsageError(earlier->second + " and " + input + " would both write " + destination);
+        destinations.push_back(destination);
+    }
+    return destinations;
+}
+
+bool Command::OutputsAreNoInputs(const std::vector<std::string>& outputs)
+{
+    // Only a file that exists can be harmed, and a device or a pipe is
+    // written into rather than replaced: most runs stop here without looking
+    // at a single input.
+    std::vector<std::pair<FileIdentity, std::size_t>> existing;
+    for (std::size_t k = 0; k < outputs.size(); ++k) {
+        FileStatus status;
+        if (outputs[k] != "-" && GetFileStatus(outputs[k], status) == 0 && status.isRegularFile)
+            existing.emplace_back(status.identity, k);
+    }
+    if (existing.empty())
+        return true;
+    const auto order = [](const FileIdentity& a, const FileIdentity& b) {
+        return std::tie(a.device, a.file) < std::tie(b.device, b.file);
+    };
+    std::sort(existing.begin(), existing.end(), [&](const auto& a, const auto& b) { return order(a.first, b.first); });
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
+        FileStatus status;
+        if (unreachable_.count(k) != 0 || GetFileStatus(inputs_[k], status) != 0)
+            continue;
+        const auto same = std::lower_bound(existing.begin(), existing.end(), status.identity,
+                                           [&](const auto& entry, const FileIdentity& identity) { return order(entry.first, identity); });
+        if (same != existing.end() && same->first == status.identity) {
+            err_ << "palette-extract: the output " << ShownText(outputs[same->second]) << " is the input "
+                 << ShownText(inputs_[k]) << "; nothing was written\n";
+            failed_ = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+void Command::RequireReachable(std::size_t input) const
+{
+    if (unreachable_.empty())
+        return;
+    if (const auto found = unreachable_.find(input); found != unreachable_.end())
+        throw EFOpenError(SysErrorMessage(found->second));
+}
+
 void Command::ReportFailure(const std::string& name, const std::exception& error)
 {
     // The lines so far first, so that a message stands after the files
     // before it where both streams reach one terminal.
     out_.flush();
-    err_ << name << ": " << FailureDisplayText(error) << '\n';
+    err_ << ShownText(name) << ": " << ShownFailure(error) << '\n';
     err_.flush();
     failed_ = true;
 }
@@ -121,7 +257,7 @@ void Command::Write(const std::string& destination, std::span<const std::uint8_t
             WriteFileAtomically(destination, bytes);
         }
     } catch (const std::exception& error) {
-        err_ << "palette-extract: " << FailureDisplayText(error) << '\n';
+        err_ << "palette-extract: " << ShownFailure(error) << '\n';
         failed_ = true;
     }
 }
@@ -158,41 +294,47 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(const std::string& path)
 
 std::vector<RGBQUAD> Command::TableToExtract(const std::string& path)
 {
-    if (LoadReadsFile(path))
-        return TableLoadWouldCopy(path);
-    return ReadPaletteInputFile(path).table;
+    if (!LoadReadsFile(path))
+        return ReadPaletteInputFile(path).table;
+    if (options_.stored)
+        return StoredTable(path);
+    PictureColorTable picture = ReadPictureColorTable(path);
+    if (picture.kind != PictureKind::Bitmap)
+        throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
+    // An empty palette file would pass for a table of black.
+    if (picture.colorTable.empty())
+        RaiseNoTable("no colour table that Load copies", picture.header);
+    return std::move(picture.colorTable);
+}
+
+std::vector<RGBQUAD> Command::StoredTable(const std::string& path)
+{
+    if (PictureKindOfFile(path) != PictureKind::Bitmap)
+        throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
+    const FileSource file(path);
+    const std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file);
+    if (!info || info->dib.storedEntries == 0)
+        RaiseNoTable("no colour table in the file", info ? std::optional(info->dib.header) : std::nullopt);
+    // Cutting the table short would lose entries without a word.
+    if (info->dib.storedEntries > Limits::MaxColorTableEntries)
+        throw Exception("the file holds " + std::to_string(info->dib.storedEntries) +
+                        " colour-table entries, more than the " + std::to_string(Limits::MaxColorTableEntries) +
+                        " of a palette");
+    return ReadStoredColorTable(file, info->dib);
 }
 
 void Command::Extract()
 {
-    std::vector<std::string> destinations;
-    if (!OnePictureFile() || (options_.output && IsFolder(*options_.output))) {
-        // A palette file among the pictures would stop the viewer's walk at it.
-        for (const std::string& path : options_.paths) {
-            std::error_code ignored;
-            if (IsFolder(path) && std::filesystem::equivalent(path, *options_.output, ignored))
-                throw UsageError("-o must not be a folder that is read: " + path);
-        }
-        std::map<std::string, std::string> inputOf;
-        for (const std::string& input : inputs_) {
-            const std::string destination = JoinPath(*options_.output, ExtractFileName(input) + PaletteFormatExtension(Format()));
-            const auto [earlier, added] = inputOf.emplace(destination, input);
-            if (!added)
-                throw UsageError(earlier->second + " and " + input + " would both write " + destination);
-            destinations.push_back(destination);
-        }
-    } else {
-        destinations.push_back(options_.output.value_or(inputs_.front() + PaletteFormatExtension(Format())));
-    }
     for (std::size_t k = 0; k < inputs_.size(); ++k) {
         std::vector<std::uint8_t> bytes;
         try {
+            RequireReachable(k);
             bytes = EncodePalette(Format(), PaletteOfTable(TableToExtract(inputs_[k]), PaletteName(inputs_[k])));
         } catch (const std::exception& error) {
             ReportFailure(inputs_[k], error);
             continue;
         }
-        Write(destinations[k], bytes);
+        Write(destinations_[k], bytes);
     }
 }
 
@@ -201,39 +343,51 @@ void Command::Merge()
     Palette palette;
     palette.count = static_cast<unsigned>(palette.entries.size());
     palette.name = options_.paths.size() == 1 ? PaletteName(options_.paths.front()) : "merged";
-    for (const std::string& input : inputs_) {
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
         try {
-            const std::vector<RGBQUAD> table = TableLoadWouldCopy(input);
+            RequireReachable(k);
+            const std::vector<RGBQUAD> table = TableLoadWouldCopy(inputs_[k]);
             std::copy_n(table.begin(), std::min(table.size(), palette.entries.size()), palette.entries.begin());
         } catch (const std::exception& error) {
-            ReportFailure(input, error);
+            ReportFailure(inputs_[k], error);
         }
     }
     // A walk that a file would stop leaves a palette nobody asked for; an
     // existing output stays as it was instead.
     if (failed_)
         return;
-    const std::string fallback = OnePictureFile() ? inputs_.front() + PaletteFormatExtension(Format()) : "-";
-    Write(options_.output.value_or(fallback), EncodePalette(Format(), palette));
+    Write(destinations_.front(), EncodePalette(Format(), palette));
 }
 
 void Command::List()
 {
-    std::vector<std::string> objects;
-    for (const std::string& input : inputs_) {
+    // JSON too goes out object by object, so that a listing of a million
+    // files holds no more than their names.
+    std::size_t objects = 0;
+    if (options_.json)
+        ReportLine("[");
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
+        const std::string& input = inputs_[k];
+        std::string text;
         try {
+            RequireReachable(k);
             const InputTable table = ReadInputTable(input);
-            if (!options_.json)
-                ReportLine(table.picture ? ListLine(input, *table.picture) : ListLine(input, *table.other));
+            if (options_.json)
+                text = table.picture ? ListObject(input, *table.picture) : ListObject(input, *table.other);
             else
-                objects.push_back(table.picture ? ListObject(input, *table.picture) : ListObject(input, *table.other));
+                text = table.picture ? ListLine(input, *table.picture) : ListLine(input, *table.other);
         } catch (const std::exception& error) {
             ReportFailure(input, error);
-            objects.push_back(ListFailureObject(input, FailureDisplayText(error)));
+            if (!options_.json)
+                continue;
+            text = ListFailureObject(input, FailureDisplayText(error));
         }
+        if (options_.json)
+            text.insert(0, objects++ == 0 ? "\n  " : ",\n  ");
+        ReportLine(text);
     }
     if (options_.json)
-        ReportLine(JsonArray(objects));
+        ReportLine(objects == 0 ? "]\n" : "\n]\n");
     FinishReport();
 }
 
@@ -244,40 +398,70 @@ void Command::Compare()
         std::vector<std::string> names;
     };
     std::vector<Group> groups;
-    for (const std::string& input : inputs_) {
+    // Groups by a hash of their table, so that many different tables cost
+    // no comparison of each with all the others.
+    std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
         try {
-            std::vector<RGBQUAD> table = ReadInputTable(input).Table();
-            const auto same = std::find_if(groups.begin(), groups.end(), [&](const Group& group) { return group.table == table; });
-            if (same != groups.end())
-                same->names.push_back(input);
-            else
-                groups.push_back({std::move(table), {input}});
+            RequireReachable(k);
+            std::vector<RGBQUAD> table = ReadInputTable(inputs_[k]).Table();
+            const std::size_t hash = std::hash<std::string_view>{}(
+                std::string_view(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(RGBQUAD)));
+            auto [same, end] = groupsByHash.equal_range(hash);
+            while (same != end && groups[same->second].table != table)
+                ++same;
+            // The names move into the groups: nothing reads the inputs after this.
+            if (same != end) {
+                groups[same->second].names.push_back(std::move(inputs_[k]));
+            } else {
+                groupsByHash.emplace(hash, groups.size());
+                groups.push_back({std::move(table), {std::move(inputs_[k])}});
+            }
         } catch (const std::exception& error) {
-            ReportFailure(input, error);
+            ReportFailure(inputs_[k], error);
         }
     }
     ReportLine(GroupCountLine(groups.size()));
     for (std::size_t g = 0; g < groups.size(); ++g)
         ReportLine(GroupLine(g + 1, groups[g].table, groups[g].names));
+    const auto compare = [&](const Group& first, const Group& second) {
+        ReportLine(ShownText(first.names.front()) + " and " + ShownText(second.names.front()) + ": " +
+                   Differences(first.table, second.table));
+    };
     // Pair by pair, so that a batch of many different tables never waits for all of them.
-    for (std::size_t first = 0; first < groups.size(); ++first)
-        for (std::size_t second = first + 1; second < groups.size(); ++second)
-            ReportLine(groups[first].names.front() + " and " + groups[second].names.front() + ": " +
-                       Differences(groups[first].table, groups[second].table));
+    if (options_.comparison == Comparison::EveryPair) {
+        for (std::size_t first = 0; first < groups.size(); ++first)
+            for (std::size_t second = first + 1; second < groups.size(); ++second)
+                compare(groups[first], groups[second]);
+    } else if (!groups.empty()) {
+        // The earliest of the largest groups, when several are as large.
+        const auto reference = options_.comparison == Comparison::AgainstFirst
+                                   ? groups.begin()
+                                   : std::max_element(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+                                         return a.names.size() < b.names.size();
+                                     });
+        for (auto group = groups.begin(); group != groups.end(); ++group)
+            if (group != reference)
+                compare(*reference, *group);
+    }
+    if (options_.failOnDifference && groups.size() > 1)
+        failed_ = true;
     FinishReport();
 }
 
 void Command::Check()
 {
-    for (const std::string& input : inputs_) {
+    for (std::size_t k = 0; k < inputs_.size(); ++k) {
+        const std::string& input = inputs_[k];
         try {
+            RequireReachable(k);
             // The steps of one entry of the walk that can fail, in its order.
             TPicture picture;
             picture.LoadFromFile(input);
             TBitmap& bitmap = BitmapToModify(picture);
             TPaletteTable table{};
             GetDIBColorTable(bitmap.Canvas().Handle(), 0, 256, table.data());
-            ReportLine(input + ": ok\n");
+            ReportLine(ShownText(input) + ": ok\n");
         } catch (const std::exception& error) {
             ReportFailure(input, error);
         }
@@ -287,10 +471,14 @@ void Command::Check()
 
 int Command::Run()
 {
-    if (options_.mode == Mode::Extract && !OnePictureFile() && !(options_.output && IsFolder(*options_.output)))
+    FindPaths();
+    if (options_.mode == Mode::Extract && !OnePictureFile() && !OutputIsFolder())
         throw UsageError("with several inputs or a folder, -o must name an existing folder "
                          "(or give --merge, --list, --compare or --check)");
     inputs_ = ExpandInputs();
+    destinations_ = Outputs();
+    if (!OutputsAreNoInputs(destinations_))
+        return ExitStatus::FileFailed;
     switch (options_.mode) {
     case Mode::Extract:
         Extract();
@@ -327,7 +515,7 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
         }
         return Command(options, out, err).Run();
     } catch (const UsageError& error) {
-        err << "palette-extract: " << error.what() << '\n' << ShortUsage;
+        err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;
     }
 }

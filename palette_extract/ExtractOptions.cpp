@@ -1,6 +1,9 @@
 // The command line's grammar and the help text that describes it.
 #include "ExtractOptions.h"
 
+#include <cstring>
+#include <getopt.h>
+
 const char* const PaletteExtractHelp =
     R"(Usage: palette-extract [OPTIONS] PATH...
 Writes the colour table of bitmaps as palette files, exactly as the files
@@ -9,32 +12,56 @@ folder; a folder's entries are taken in the file system's own order, as the
 viewer's Load takes them.
 
 Options:
-  -o FILE      Where to write; "-" is standard output. With one picture
-               file, the default is its name with the format's extension
-               added (art.bmp gives art.bmp.pal); FILE may be a folder to
-               put it in. With several inputs or a folder, FILE must be an
-               existing folder, not one that is read, and gets one palette
-               per input; --merge then writes to standard output by
-               default. --list, --compare and --check write to standard
-               output by default.
-  -f FORMAT    rgbquad (default): the viewer's 1024-byte palette file
+  -o, --output=FILE
+               Where to write; "-" is standard output. With one picture
+               file, the default is its file name with the format's
+               extension added, in the current folder (art/hero.bmp gives
+               hero.bmp.pal), never beside the picture, where it would stop
+               the next Load; FILE may be a folder to put it in. With
+               several inputs or a folder, FILE must be an existing folder,
+               not one that is read, and gets one palette per input;
+               --merge then writes to standard output by default. --list,
+               --compare and --check write to standard output by default.
+               An output that is one of the inputs under any name (a link,
+               "./", a hard link) is refused, and nothing is written.
+  -f, --format=FORMAT
+               one of these names, in any case:
+               rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
                act:  Adobe Color Table, 768 bytes; 772 with the count
                      when the table has fewer than 256 entries
                jasc: JASC-PAL text
                gpl:  GIMP palette text
                riff: Microsoft RIFF "PAL "
+  --stored     Write the table as the bitmap stores it, whatever Load keeps
+               of it: that of a run-length encoded file, or the
+               optimisation table of a 16-, 24- or 32-bit one, every entry
+               in order, all four bytes. Without it, a bitmap whose table
+               Load does not copy is an error.
   --merge      One palette: what Save Palette writes after Load has walked
-               the inputs in this order, starting from all zeros.
+               the inputs in this order, starting from all zeros. When a
+               file would stop the walk, nothing is written.
   --list       One line per input: kind, bits per pixel, header, compression,
                the entries Load copies and the CRC-32 of those entries.
-  --json       With --list: a JSON array instead.
-  --compare    Group the inputs by identical tables and show, for each pair
-               of groups, the entries that differ.
+  --json       With --list: a JSON array instead, written as the files are
+               read. A name keeps its bytes: what is not UTF-8 appears as
+               \udc80 to \udcff, one for each byte, as Python's
+               "surrogateescape" reads it back.
+  --compare    Group the inputs by identical tables and show each group
+               against the largest (the earliest of equals), with the
+               entries that differ.
+  --against-first
+               With --compare: against the first input's group instead.
+  --all-pairs  With --compare: every pair of groups instead. The output
+               grows with the square of the number of groups: 1,000
+               different tables give 499,500 comparisons, gigabytes.
+  --fail-on-diff
+               With --compare: exit status 1 when the tables differ.
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show.
-  --help       Print this text.
-  --version    Print the version.
+  -h, --help   Print this text.
+  -V, --version
+               Print the version.
 
 Besides the pictures that Load reads, a PATH may be a palette file of any
 of the formats above (a raw .pal of 768 or 1024 bytes is rgb or rgbquad),
@@ -44,7 +71,9 @@ A file's kind is told by its content first, then by its extension.
 --merge and --check take only the pictures that Load takes.
 
 Only --check reads pixels. Messages for bad files go to standard error as
-"NAME: message". Exit status: 0 when every file succeeded, 1 when any file
+"NAME: message". In text, a control character in a name shows as \t, \n,
+\r or \xHH for each of its bytes, so that no name can forge a line or act
+on the terminal. Exit status: 0 when every file succeeded, 1 when any file
 failed, 2 for a usage error.
 )";
 
@@ -67,6 +96,56 @@ const char* ModeOption(Mode mode)
     return "";
 }
 
+namespace {
+
+// The values getopt_long gives the options that have no short form.
+enum LongOnlyOption : int {
+    MergeOption = 256,
+    ListOption,
+    CompareOption,
+    CheckOption,
+    JsonOption,
+    StoredOption,
+    AllPairsOption,
+    AgainstFirstOption,
+    FailOnDiffOption,
+};
+
+const char* const ShortOptions = ":o:f:hV";  // ':' first: a missing value is told from an unknown option
+
+constexpr option LongOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"format", required_argument, nullptr, 'f'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {"merge", no_argument, nullptr, MergeOption},
+    {"list", no_argument, nullptr, ListOption},
+    {"compare", no_argument, nullptr, CompareOption},
+    {"check", no_argument, nullptr, CheckOption},
+    {"json", no_argument, nullptr, JsonOption},
+    {"stored", no_argument, nullptr, StoredOption},
+    {"all-pairs", no_argument, nullptr, AllPairsOption},
+    {"against-first", no_argument, nullptr, AgainstFirstOption},
+    {"fail-on-diff", no_argument, nullptr, FailOnDiffOption},
+    {nullptr, 0, nullptr, 0},
+};
+
+// Why getopt_long refused an option, as the user wrote it. optopt holds an
+// unknown short option's letter; a long option leaves 0 there, or its own
+// value when it was given a value that it takes none of, and then the word
+// just passed is the option.
+std::string RefusedOption(char* const* argv)
+{
+    if (optopt > 0 && optopt < MergeOption && std::strchr("ofhV", optopt) == nullptr)
+        return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
+    const std::string word = argv[optind - 1];
+    if (optopt != 0)
+        return "option '" + word.substr(0, word.find('=')) + "' takes no value";
+    return "unknown or ambiguous option '" + word + "'";
+}
+
+}  // namespace
+
 Options ParseOptions(const std::vector<std::string>& arguments)
 {
     Options options;
@@ -77,45 +156,76 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         options.mode = mode;
         modeGiven = true;
     };
-    bool optionsEnded = false;
-    for (std::size_t k = 0; k < arguments.size(); ++k) {
-        const std::string& argument = arguments[k];
-        if (optionsEnded || argument.size() < 2 || argument[0] != '-') {
-            options.paths.push_back(argument);
-            continue;
-        }
-        auto value = [&]() -> const std::string& {
-            if (k + 1 >= arguments.size())
-                throw UsageError("option " + argument + " needs a value");
-            return arguments[++k];
-        };
-        if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "-o") {
-            options.output = value();
-        } else if (argument == "-f") {
-            const std::string& name = value();
-            options.format = PaletteFormatNamed(name);
+    bool comparisonGiven = false;
+    auto setComparison = [&](Comparison comparison) {
+        if (comparisonGiven && options.comparison != comparison)
+            throw UsageError("--all-pairs and --against-first exclude each other");
+        options.comparison = comparison;
+        comparisonGiven = true;
+    };
+
+    // getopt_long moves the pointers of argv about, never the words: a copy
+    // of the words to point into, the program's name first.
+    std::vector<std::string> words = {"palette-extract"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+    optind = 0;  // a fresh scan: the command may run more than once in a process
+    opterr = 0;  // the messages are ours, on the stream we were given
+    for (int option; (option = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr)) != -1;) {
+        switch (option) {
+        case 'o':
+            options.output = optarg;
+            break;
+        case 'f':
+            options.format = PaletteFormatNamed(optarg);
             if (!options.format)
-                throw UsageError("unknown format '" + name + "'");
-        } else if (argument == "--merge") {
-            setMode(Mode::Merge);
-        } else if (argument == "--list") {
-            setMode(Mode::List);
-        } else if (argument == "--compare") {
-            setMode(Mode::Compare);
-        } else if (argument == "--check") {
-            setMode(Mode::Check);
-        } else if (argument == "--json") {
-            options.json = true;
-        } else if (argument == "--help") {
+                throw UsageError(std::string("unknown format '") + optarg + "'; the formats are " + PaletteFormatNames());
+            break;
+        case 'h':
             options.help = true;
-        } else if (argument == "--version") {
+            break;
+        case 'V':
             options.version = true;
-        } else {
-            throw UsageError("unknown option '" + argument + "'");
+            break;
+        case MergeOption:
+            setMode(Mode::Merge);
+            break;
+        case ListOption:
+            setMode(Mode::List);
+            break;
+        case CompareOption:
+            setMode(Mode::Compare);
+            break;
+        case CheckOption:
+            setMode(Mode::Check);
+            break;
+        case JsonOption:
+            options.json = true;
+            break;
+        case StoredOption:
+            options.stored = true;
+            break;
+        case AllPairsOption:
+            setComparison(Comparison::EveryPair);
+            break;
+        case AgainstFirstOption:
+            setComparison(Comparison::AgainstFirst);
+            break;
+        case FailOnDiffOption:
+            options.failOnDifference = true;
+            break;
+        case ':':
+            throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
+        default:
+            throw UsageError(RefusedOption(argv.data()));
         }
     }
+    options.paths.assign(argv.begin() + optind, argv.begin() + argc);
+
     if (options.help || options.version)
         return options;
     if (options.paths.empty())
@@ -125,5 +235,10 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError(std::string("-f does not go with ") + ModeOption(options.mode));
     if (options.json && options.mode != Mode::List)
         throw UsageError("--json goes with --list only");
+    if (options.stored && options.mode != Mode::Extract)
+        throw UsageError(std::string("--stored does not go with ") + ModeOption(options.mode));
+    if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)
+        throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
+                                                  : "--all-pairs and --against-first go with --compare only");
     return options;
 }

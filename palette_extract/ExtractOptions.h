@@ -31,16 +31,31 @@ enum class Mode {
 // The option that selects mode; empty for Extract, which none selects.
 const char* ModeOption(Mode mode);
 
+// Which groups --compare sets side by side.
+enum class Comparison {
+    AgainstLargest,  // each group against the one of the most files, the earliest of equals
+    AgainstFirst,    // each group against the first input's
+    EveryPair,       // every pair of groups: grows with the square of their number
+};
+
 struct Options {
     Mode mode = Mode::Extract;
     std::optional<std::string> output;
     std::optional<PaletteFormat> format;
+    // Extraction: the table as the file stores it, not as Load copies it.
+    bool stored = false;
+    Comparison comparison = Comparison::AgainstLargest;
+    // --compare: different tables fail the run.
+    bool failOnDifference = false;
     bool json = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> paths;
 };
 
+// Reads arguments as getopt_long does: options and paths in any order, "--"
+// ending the options, values as "-fgpl", "-f gpl", "--format=gpl" or
+// "--format gpl", and long options abbreviated where that is unambiguous.
 // Raises UsageError for an unknown option, a missing value or options that
 // exclude each other. --help and --version need no PATH.
 Options ParseOptions(const std::vector<std::string>& arguments);

@@ -3,6 +3,7 @@
 
 #include "ColourText.h"
 #include "Crc32.h"
+#include "Exceptions.h"
 #include "PaletteFormats.h"
 
 #include <algorithm>
@@ -61,20 +62,85 @@ std::string TableDigest(const std::vector<RGBQUAD>& table)
     return text;
 }
 
+namespace {
+
+// A control character's bytes at text[at]: 1 for C0 and DEL, 2 for a UTF-8
+// C1 control (U+0080 to U+009F, which some terminals obey as escapes), else 0.
+std::size_t ControlLength(std::string_view text, std::size_t at)
+{
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x20 || byte == 0x7F)
+        return 1;
+    const bool c1 = byte == 0xC2 && at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80;
+    return c1 ? 2 : 0;
+}
+
+}  // namespace
+
+void AppendShownText(std::string& out, std::string_view text)
+{
+    std::size_t plain = 0;  // the start of the bytes not yet appended
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t control = ControlLength(text, at);
+        if (control == 0) {
+            ++at;
+            continue;
+        }
+        out.append(text.substr(plain, at - plain));
+        for (const std::size_t end = at + control; at < end; ++at) {
+            const char c = text[at];
+            if (c == '\t' || c == '\n' || c == '\r') {
+                out += '\\';
+                out += c == '\t' ? 't' : c == '\n' ? 'n' : 'r';
+            } else {
+                char escaped[5];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(c));
+                out += escaped;
+            }
+        }
+        plain = at;
+    }
+    out.append(text.substr(plain));
+}
+
+std::string ShownText(std::string_view text)
+{
+    std::string shown;
+    AppendShownText(shown, text);
+    return shown;
+}
+
+std::string ShownFailure(const std::exception& error)
+{
+    if (dynamic_cast<const EOSError*>(&error) != nullptr)
+        return FailureDisplayText(error);
+    return ShownText(FailureDisplayText(error));
+}
+
 std::string JsonString(const std::string& bytes)
 {
     std::string json = "\"";
-    for (const char c : AsUtf8(bytes)) {
-        const auto code = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes, at);
+        const char c = bytes[at];
+        char escaped[7];
+        if (length == 0) {
+            std::snprintf(escaped, sizeof escaped, "\\udc%02x", static_cast<unsigned char>(c));
+            json += escaped;
+            ++at;
+        } else if (c == '"' || c == '\\') {
             json += '\\';
             json += c;
-        } else if (code < 0x20) {
-            char escaped[7];
+            ++at;
+        } else if (const std::size_t control = ControlLength(bytes, at); control != 0) {
+            // U+0080 to U+009F: the low six bits of the second byte over 0x80.
+            const unsigned code = control == 1 ? static_cast<unsigned char>(c) : 0x80 | (bytes[at + 1] & 0x3F);
             std::snprintf(escaped, sizeof escaped, "\\u%04x", code);
             json += escaped;
+            at += control;
         } else {
-            json += c;
+            json.append(bytes, at, length);
+            at += length;
         }
     }
     return json + "\"";
@@ -82,7 +148,9 @@ std::string JsonString(const std::string& bytes)
 
 std::string ListLine(const std::string& name, const PictureColorTable& picture)
 {
-    std::string line = name + ": " + KindName(picture.kind);
+    std::string line = ShownText(name);
+    line += ": ";
+    line += KindName(picture.kind);
     if (picture.kind != PictureKind::Bitmap)
         return line + ", no colour table\n";
     if (!picture.header)
@@ -109,8 +177,8 @@ std::string ListObject(const std::string& name, const PictureColorTable& picture
 std::string ListLine(const std::string& name, const PaletteInput& input)
 {
     const std::string detail = input.detail.empty() ? "" : ", " + input.detail;
-    return name + ": " + InputKindName(input.kind) + detail + ", " + std::to_string(input.table.size()) + " entries, crc32 " +
-           TableDigest(input.table) + "\n";
+    return ShownText(name) + ": " + InputKindName(input.kind) + detail + ", " + std::to_string(input.table.size()) +
+           " entries, crc32 " + TableDigest(input.table) + "\n";
 }
 
 std::string ListObject(const std::string& name, const PaletteInput& input)
@@ -125,14 +193,6 @@ std::string ListFailureObject(const std::string& name, const std::string& messag
     return "{\"name\": " + JsonString(name) + ", \"error\": " + JsonString(message) + "}";
 }
 
-std::string JsonArray(const std::vector<std::string>& objects)
-{
-    std::string array = "[";
-    for (std::size_t k = 0; k < objects.size(); ++k)
-        array += (k == 0 ? "\n  " : ",\n  ") + objects[k];
-    return array + (objects.empty() ? "]\n" : "\n]\n");
-}
-
 std::string GroupCountLine(std::size_t groups)
 {
     return groups == 1 ? "1 table:\n" : std::to_string(groups) + " different tables:\n";
@@ -142,8 +202,10 @@ std::string GroupLine(std::size_t number, const std::vector<RGBQUAD>& table, con
 {
     std::string line = "  " + std::to_string(number) + ": " + std::to_string(table.size()) + " entries, crc32 " +
                        TableDigest(table) + ":";
-    for (const std::string& name : names)
-        line += " " + name;
+    for (const std::string& name : names) {
+        line += ' ';
+        AppendShownText(line, name);
+    }
     return line + "\n";
 }
 

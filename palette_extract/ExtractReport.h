@@ -5,17 +5,34 @@
 #include "PaletteInput.h"
 #include "PictureColorTable.h"
 
+#include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The CRC-32 of the entries as a palette file holds them, four bytes each,
 // as eight lower-case hexadecimal digits.
 std::string TableDigest(const std::vector<RGBQUAD>& table);
 
-// bytes as a JSON string, quotes included; bytes that are not UTF-8 are read as Latin-1.
+// text as the command prints it, so that a name cannot end a line or send
+// the terminal an escape sequence: each byte of a control character (C0,
+// DEL, and the two bytes of a UTF-8 C1) as \xHH, or \t, \n, \r. Every
+// other byte stays as it is.
+std::string ShownText(std::string_view text);
+void AppendShownText(std::string& out, std::string_view text);
+// A failure's text as the failure display gives it, shown as above; only
+// the line break between a system error's two lines stays, since names
+// never reach those.
+std::string ShownFailure(const std::exception& error);
+
+// bytes as a JSON string, quotes included, without loss: UTF-8 passes
+// unchanged, control characters become \u00XX, and each byte that is not
+// part of UTF-8 becomes the lone surrogate \uDC80 to \uDCFF that Python's
+// "surrogateescape" turns back into that byte. Valid UTF-8 never holds a
+// surrogate, so two different names never give the same string.
 std::string JsonString(const std::string& bytes);
 
-// One --list line for the file name, its newline included.
+// One --list line for the file name, shown as ShownText gives it, its newline included.
 std::string ListLine(const std::string& name, const PictureColorTable& picture);
 // The same as a JSON object, and the object of a file that failed with message.
 std::string ListObject(const std::string& name, const PictureColorTable& picture);
@@ -24,12 +41,11 @@ std::string ListFailureObject(const std::string& name, const std::string& messag
 // PNG, GIF, PCX or TGA picture; kind, where the table came from, its entries.
 std::string ListLine(const std::string& name, const PaletteInput& input);
 std::string ListObject(const std::string& name, const PaletteInput& input);
-// The objects as a JSON array, one a line, its newline included.
-std::string JsonArray(const std::vector<std::string>& objects);
 
 // --compare: how many different tables there are, then one line per group of
 // files with identical tables (number counts from 1), then, for two groups,
-// the count of differing entries and one line for each.
+// the count of differing entries and one line for each. Names are shown as
+// ShownText gives them.
 std::string GroupCountLine(std::size_t groups);
 std::string GroupLine(std::size_t number, const std::vector<RGBQUAD>& table, const std::vector<std::string>& names);
 std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGBQUAD>& second);

@@ -1,5 +1,7 @@
 #include "PaletteFormats.h"
 
+#include "SysUtils.h"
+
 #include <algorithm>
 #include <array>
 
@@ -129,10 +131,19 @@ std::vector<std::uint8_t> Riff(const Palette& palette)
 
 std::optional<PaletteFormat> PaletteFormatNamed(std::string_view name)
 {
+    const std::string key = LowerCaseAnsi(std::string(name));
     for (const FormatName& each : FormatNames)
-        if (each.name == name)
+        if (each.name == key)
             return each.format;
     return std::nullopt;
+}
+
+std::string PaletteFormatNames()
+{
+    std::string names;
+    for (const FormatName& each : FormatNames)
+        names += (names.empty() ? "" : ", ") + std::string(each.name);
+    return names;
 }
 
 const char* PaletteFormatExtension(PaletteFormat format)
@@ -171,9 +182,6 @@ std::vector<std::uint8_t> EncodePalette(PaletteFormat format, const Palette& pal
     return Riff(palette);
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 sequence at text[at], or 0.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
 {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -202,8 +210,6 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
     return code < minimum || code > 0x10FFFF || surrogate ? 0 : length;
 }
-
-}  // namespace
 
 std::string AsUtf8(std::string_view bytes)
 {

@@ -19,7 +19,10 @@ enum class PaletteFormat {
     Riff,     // Microsoft RIFF "PAL " with a LOGPALETTE
 };
 
+// The format of an -f name, in any case.
 std::optional<PaletteFormat> PaletteFormatNamed(std::string_view name);
+// Every name, in the order --help shows them: "rgbquad, rgb, ...".
+std::string PaletteFormatNames();
 // The extension that a palette of this format is given by default, with its dot.
 const char* PaletteFormatExtension(PaletteFormat format);
 
@@ -36,6 +39,10 @@ Palette PaletteOfTable(const std::vector<RGBQUAD>& table, std::string name);
 // `count` entries, act its 256 and then, only when the count is under 256,
 // the count.
 std::vector<std::uint8_t> EncodePalette(PaletteFormat format, const Palette& palette);
+
+// The length of the well-formed UTF-8 sequence at text[at], or 0 where the
+// byte there starts none.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
 
 // Text that is valid UTF-8, with every other byte read as Latin-1, so that a
 // file name from any code page fits a format that demands UTF-8.

@@ -62,6 +62,12 @@ std::string Image2Hint(const TImage& image, int x, int y)
     return entry ? CellHintText(*entry, CurrentPalette) : std::string();
 }
 
+// The folder that Load walks, for the Load button's tooltip.
+std::string LoadFolderPath()
+{
+    return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner)
@@ -92,6 +98,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Button1->SetBounds(8, 8, 57, 33);
     Button1->Caption = "Load";
     Button1->TabOrder = 0;
+    Button1->Hint = LoadFolderPath();
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 
     Button2 = new TButton(this);

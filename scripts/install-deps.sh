@@ -2,8 +2,8 @@
 # Installs the Debian packages that building and testing need, when any is
 # missing. Runs apt-get through sudo unless already root.
 #   install-deps.sh [PACKAGE...]           the Linux build and its tests
-#   install-deps.sh --windows              the 32-bit Windows cross build
-#   install-deps.sh --windows-run          that, and Wine with Xvfb to test it
+#   install-deps.sh --windows [PACKAGE...]      the 32-bit Windows cross build
+#   install-deps.sh --windows-run [PACKAGE...]  that, and Wine with Xvfb to test it
 # Any other option is an error (exit status 2).
 set -euo pipefail
 
@@ -11,11 +11,11 @@ windows_build=(cmake make g++-mingw-w64-i686 libstb-dev googletest)
 need_i386=no
 case "${1:-}" in
   --windows)
-    packages=("${windows_build[@]}")
+    packages=("${windows_build[@]}" "${@:2}")
     ;;
   --windows-run)
     # Wine's 32-bit half comes from the i386 architecture.
-    packages=("${windows_build[@]}" wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils)
+    packages=("${windows_build[@]}" wine wine32:i386 fonts-wine xvfb xdotool imagemagick x11-utils "${@:2}")
     need_i386=yes
     ;;
   -*)
@@ -27,13 +27,13 @@ case "${1:-}" in
       cmake g++ make pkg-config
       libgtest-dev libgmock-dev
       qt6-base-dev libstb-dev
-      fonts-dejavu-core
-      xvfb xdotool imagemagick x11-utils
+      fonts-dejavu-core scdoc
+      xvfb xdotool imagemagick x11-utils x11-xserver-utils
     )
     for package in "$@"; do
       # An option among the packages would reach apt as a package's name.
       if [[ "$package" == -* ]]; then
-        echo "install-deps.sh: unknown option '$package' (options come first, alone)" >&2
+        echo "install-deps.sh: unknown option '$package' (an option comes first)" >&2
         exit 2
       fi
     done

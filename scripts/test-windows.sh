@@ -3,7 +3,6 @@
 # with Wine as the emulator), then palette-extract.exe as a user runs it, then
 # the real window.
 #   test-windows.sh BUILD_DIR
-# The Wine prefix lives in the build folder and is made once, headless.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -11,15 +10,8 @@ shift
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
-export WINEPREFIX="$build/wine-prefix"
-export WINEDEBUG=-all
-# Wine asks for Mono and Gecko when it makes a prefix; neither is needed.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "Making the Wine prefix $WINEPREFIX"
-  (unset DISPLAY; wineboot -i)
-  wineserver -w
-fi
+# shellcheck source=wine-prefix.sh
+source "$source_dir/scripts/wine-prefix.sh"
 
 echo "== The platform layer's tests under Wine"
 (cd "$build" && ctest --output-on-failure -j "$jobs")

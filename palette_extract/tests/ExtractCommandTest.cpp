@@ -6,6 +6,7 @@
 #include "Exceptions.h"
 #include "PictureBytes.h"
 #include "SysUtils.h"
+#include "SystemErrorCodes.h"
 #include "TemporaryFolder.h"
 #include "WinTypes.h"
 
@@ -70,15 +71,37 @@ protected:
 
 // ---- Extracting one table --------------------------------------------------------
 
-TEST_F(ExtractCommandTest, OneBitmapGivesItsTableBesideItOrOnStandardOutput)
+// The current folder for as long as it lives.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(previous_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path previous_;
+};
+
+TEST_F(ExtractCommandTest, OneBitmapGivesItsTableInTheCurrentFolderOrOnStandardOutput)
 {
     const auto table = DistinctTable(256, 5);
-    const std::string picture = Put("sprite.bmp", EightBit(table));
-
-    const Outcome beside = RunCommand({picture});
-    EXPECT_EQ(beside.status, ExitStatus::Success) << beside.err;
-    EXPECT_EQ(Read("sprite.bmp.pal"), TableBytes(table));
-    EXPECT_EQ(beside.out, "");
+    const std::string picture = Put("genew/sprite.bmp", EightBit(table));
+    fs::create_directories(folder_ / "work");
+    {
+        // Beside the picture, a palette file would stop every later walk of its folder.
+        const CurrentFolder work(folder_ / "work");
+        const Outcome extracted = RunCommand({picture});
+        EXPECT_EQ(extracted.status, ExitStatus::Success) << extracted.err;
+        EXPECT_EQ(extracted.out, "");
+        RunCommand({"-f", "gpl", Put("genew/other.bmp", FourBit(DistinctTable(16)))});
+        const Outcome merged = RunCommand({"--merge", "-f", "act", picture});
+        EXPECT_EQ(merged.status, ExitStatus::Success) << merged.err;
+    }
+    EXPECT_EQ(Read("work/sprite.bmp.pal"), TableBytes(table));
+    EXPECT_TRUE(fs::exists(folder_ / "work/other.bmp.gpl"));
+    EXPECT_EQ(Read("work/sprite.bmp.act").size(), 768u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "genew"), fs::directory_iterator()), 2);
 
     const Outcome piped = RunCommand({"-o", "-", picture});
     EXPECT_EQ(piped.status, ExitStatus::Success);
@@ -89,9 +112,6 @@ TEST_F(ExtractCommandTest, OneBitmapGivesItsTableBesideItOrOnStandardOutput)
     const std::vector<std::uint8_t> written = Read("named.txt");
     const std::string jasc(written.begin(), written.end());
     EXPECT_EQ(jasc.substr(0, 18), "JASC-PAL\r\n0100\r\n16");
-
-    RunCommand({"-f", "gpl", Put("other.bmp", FourBit(DistinctTable(16)))});
-    EXPECT_TRUE(fs::exists(folder_ / "other.bmp.gpl"));
 }
 
 TEST_F(ExtractCommandTest, SeveralInputsWriteOnePaletteEachIntoTheFolderOfO)
@@ -148,16 +168,148 @@ TEST_F(ExtractCommandTest, AnExistingOutputIsReplacedOnlyByACompleteNewOne)
         << unwritable.err;
 }
 
-TEST_F(ExtractCommandTest, PicturesWithoutATableGiveAnEmptyOneAndIconsStopLikeTheWalk)
+// However the output is spelt, it never replaces an input, and nothing at all is written then.
+TEST_F(ExtractCommandTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
 {
-    const Outcome trueColour = RunCommand({"-f", "jasc", "-o", "-", Put("photo.bmp", TwentyFourBit())});
-    EXPECT_EQ(trueColour.status, ExitStatus::Success);
-    EXPECT_EQ(trueColour.out, "JASC-PAL\r\n0100\r\n0\r\n");
+    const Bytes pictureBytes = EightBit(DistinctTable(256, 4));
+    const std::string picture = Put("art/a.bmp", pictureBytes);
+    const std::string other = Put("art/b.bmp", EightBit(DistinctTable(256, 8)));
+    const std::string entry = Path("art") + PathDelim + "a.bmp";  // as the folder search names it
+    // An input that the palette of art/b.bmp would replace.
+    const std::string palette = Put("out/b.bmp.pal", {1, 2, 3});
+    const std::string linked = Path("linked.bmp");
+    fs::create_hard_link(picture, linked);
+    const std::string dotted = Path("art") + PathDelim + "." + PathDelim + "a.bmp";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+        std::string input;
+    };
+    std::vector<Case> cases = {
+        {{"-o", picture, picture}, picture, picture},
+        {{"-o", dotted, picture}, dotted, picture},
+        {{"--output=" + linked, picture}, linked, picture},
+        {{"-o", Path("out"), Path("art"), palette}, Path("out") + PathDelim + "b.bmp.pal", palette},
+        {{"--merge", "-o", picture, other, picture}, picture, picture},
+        {{"--merge", "-o", linked, Path("art")}, linked, entry},
+        {{"--list", "-o", picture, Path("art")}, picture, entry},
+        {{"--list", "--json", "-o", dotted, picture}, dotted, picture},
+        {{"--check", "-o", linked, other, picture}, linked, picture},
+        {{"--compare", "-o", picture, other, picture}, picture, picture},
+    };
+    if (PathDelim == '/') {
+        fs::create_symlink(picture, folder_ / "symlink.bmp");
+        cases.push_back({{"-o", Path("symlink.bmp"), picture}, Path("symlink.bmp"), picture});
+        cases.push_back({{"--merge", "-o", picture, Path("symlink.bmp")}, picture, Path("symlink.bmp")});
+    }
+    for (const Case& test : cases) {
+        const Outcome outcome = RunCommand(test.arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::FileFailed) << test.output;
+        EXPECT_EQ(outcome.out, "") << test.output;
+        EXPECT_EQ(outcome.err, "palette-extract: the output " + test.output + " is the input " + test.input +
+                                   "; nothing was written\n");
+        EXPECT_EQ(Read("art/a.bmp"), pictureBytes) << test.output;
+        EXPECT_EQ(Read("out/b.bmp.pal"), (std::vector<std::uint8_t>{1, 2, 3})) << test.output;
+        EXPECT_FALSE(fs::exists(folder_ / "out/a.bmp.pal")) << test.output;
+    }
+}
+
+TEST_F(ExtractCommandTest, APictureWithoutATableThatLoadCopiesIsAnError)
+{
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* why;
+    } cases[] = {
+        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {4, 7, 0, 1}}), "run-length encoded"},
+        {"rle4.bmp", BuildBitmapFile({.width = 4, .height = 1, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}), "run-length encoded"},
+        {"photo.bmp", TwentyFourBit(), "24 bits per pixel"},
+        {"optimised.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {1, 2, 3, 0}}), "24 bits per pixel"},
+        {"high.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 16, .pixels = {0, 0, 0, 0}}), "16 bits per pixel"},
+        {"deep.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), "32 bits per pixel"},
+        {"empty.bmp", {}, "empty file"},
+    };
+    for (const auto& test : cases) {
+        const std::string picture = Put(std::string("art/") + test.name, test.bytes);
+        const Outcome outcome = RunCommand({"-f", "jasc", "-o", Path("out.pal"), picture});
+        EXPECT_EQ(outcome.status, ExitStatus::FileFailed) << test.name;
+        EXPECT_EQ(outcome.err, picture + ": no colour table that Load copies (" + test.why + ")\n");
+        EXPECT_FALSE(fs::exists(folder_ / "out.pal")) << test.name;
+    }
+    // Among the entries of a folder, the others are still written.
+    Put("art/good.bmp", FourBit(DistinctTable(16)));
+    fs::create_directories(folder_ / "out");
+    EXPECT_EQ(RunCommand({"-o", Path("out"), Path("art")}).status, ExitStatus::FileFailed);
+    EXPECT_EQ(Read("out/good.bmp.pal"), TableBytes(DistinctTable(16)));
+    EXPECT_FALSE(fs::exists(folder_ / "out/photo.bmp.pal"));
 
     const Outcome icon = RunCommand({"-o", "-", Put("app.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}))});
     EXPECT_EQ(icon.status, ExitStatus::FileFailed);
     EXPECT_EQ(icon.out, "");
     EXPECT_EQ(icon.err, Path("app.ico") + ": Can only modify an image if it contains a bitmap.\n");
+}
+
+TEST_F(ExtractCommandTest, StoredGivesTheTableAsTheFileHoldsItEveryByteInOrder)
+{
+    const auto table = DistinctTable(256, 6);
+    const struct {
+        const char* name;
+        Bytes bytes;
+        std::vector<RGBQUAD> stored;
+    } cases[] = {
+        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table, .pixels = {4, 7, 0, 1}}), table},
+        {"optimised.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 3, .colorTable = DistinctTable(3, 1), .pixels = {1, 2, 3, 0}}), DistinctTable(3, 1)},
+        {"masks.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .colorsUsed = 2, .colorTable = DistinctTable(2, 7), .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), DistinctTable(2, 7)},
+        // Load keeps 16 of the 20 that a 4-bit file declares.
+        {"twenty.bmp", BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorsUsed = 20, .colorTable = DistinctTable(20), .pixels = {0x01, 0x23, 0x45, 0x67}}), DistinctTable(20)},
+        {"core.bmp", BuildBitmapFile({.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0, 0, 0, 0}}), WithoutFourthByte(DistinctTable(2))},
+    };
+    for (const auto& test : cases) {
+        const Outcome outcome = RunCommand({"--stored", "-o", "-", Put(test.name, test.bytes)});
+        EXPECT_EQ(outcome.status, ExitStatus::Success) << test.name << outcome.err;
+        EXPECT_EQ(AsBytes(outcome.out), TableBytes(test.stored)) << test.name;
+    }
+    const Outcome counted = RunCommand({"--stored", "-f", "jasc", "-o", "-", Path("optimised.bmp")});
+    EXPECT_EQ(counted.out.substr(0, 19), "JASC-PAL\r\n0100\r\n3\r\n");
+
+    const Bytes tooMany = BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 300,
+                                           .colorTable = DistinctTable(300), .pixels = {1, 2, 3, 0}});
+    const struct {
+        std::string path;
+        std::string message;
+    } refused[] = {
+        {Put("photo.bmp", TwentyFourBit()), "no colour table in the file (24 bits per pixel)"},
+        {Put("empty.bmp", {}), "no colour table in the file (empty file)"},
+        {Put("long.bmp", tooMany), "the file holds 300 colour-table entries, more than the 256 of a palette."},
+    };
+    for (const auto& test : refused) {
+        const Outcome outcome = RunCommand({"--stored", "-o", "-", test.path});
+        EXPECT_EQ(outcome.status, ExitStatus::FileFailed);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(outcome.err, test.path + ": " + test.message + "\n");
+    }
+}
+
+TEST_F(ExtractCommandTest, APathThatDoesNotExistGetsTheSystemsText)
+{
+    const std::string absent = Path("absent.bmp");
+    const std::string good = Put("good.bmp", FourBit(DistinctTable(16)));
+    const std::string message = absent + ": " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n";
+    const std::vector<std::vector<std::string>> modes = {{}, {"--stored"}, {"--merge"}, {"--list"}, {"--compare"}, {"--check"}};
+    for (std::vector<std::string> arguments : modes) {
+        arguments.insert(arguments.end(), {"-o", "-", absent});
+        const Outcome outcome = RunCommand(arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::FileFailed) << arguments.front();
+        EXPECT_EQ(outcome.err, message) << arguments.front();
+    }
+    // Not "Unknown picture file extension (.)" for a name without one.
+    EXPECT_EQ(RunCommand({"--check", Path("absent")}).err,
+              Path("absent") + ": " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n");
+    const Outcome listed = RunCommand({"--list", "--json", absent, good});
+    EXPECT_EQ(listed.err, message);
+    EXPECT_NE(listed.out.find("\"error\": \"" + SysErrorMessage(system_error_codes::FileNotFound) + ".\"}"), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("\"entries\": 16"), std::string::npos) << listed.out;
 }
 
 // ---- --merge ---------------------------------------------------------------------------
@@ -270,6 +422,59 @@ TEST_F(ExtractCommandTest, ListAsJsonHasOneObjectPerInputFailuresToo)
     EXPECT_EQ(RunCommand({"--list", "--json", Path("empty")}).out, "[]\n");
 }
 
+// A name's bytes survive JSON: UTF-8 as it is, every other byte as a lone
+// surrogate U+DC80 to U+DCFF, as Python's "surrogateescape" reads them back.
+TEST_F(ExtractCommandTest, ListAsJsonKeepsEveryNameApart)
+{
+    if (PathDelim != '/')
+        GTEST_SKIP() << "Windows names are text in the code page; control characters cannot be part of them";
+    const std::string latin1 = Put("caf\xE9.bmp", FourBit(DistinctTable(16)));
+    const std::string utf8 = Put("caf\xC3\xA9.bmp", FourBit(DistinctTable(16)));
+    const std::string controls = Put("c\x1B[2J\xC2\x9B\x7F\n.bmp", FourBit(DistinctTable(16)));
+    const Outcome outcome = RunCommand({"--list", "--json", latin1, utf8, controls});
+    EXPECT_EQ(outcome.status, ExitStatus::Success) << outcome.err;
+    const std::string folder = folder_.Path().string() + "/";
+    EXPECT_NE(outcome.out.find("{\"name\": \"" + folder + "caf\\udce9.bmp\""), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("{\"name\": \"" + folder + "caf\xC3\xA9.bmp\""), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("{\"name\": \"" + folder + "c\\u001b[2J\\u009b\\u007f\\u000a.bmp\""), std::string::npos)
+        << outcome.out;
+}
+
+// A name that holds a line break or an escape sequence cannot forge a line or
+// act on the terminal, in any text the command prints.
+TEST_F(ExtractCommandTest, ControlCharactersInNamesAreShownEscaped)
+{
+    if (PathDelim != '/')
+        GTEST_SKIP() << "Windows file names cannot hold control characters";
+    const auto table = DistinctTable(16, 2);
+    const std::string forged = Put("a\nb.bmp: ok\r\t.bmp", FourBit(table));
+    const std::string escape = Put("red\x1B[31m\xC2\x9B.bmp", FourBit(DistinctTable(16, 9)));
+    const std::string broken = Put("cut\x7F.bmp", Bytes{'B', 'M'});
+    const std::string shownForged = Path("a\\nb.bmp: ok\\r\\t.bmp");
+    const std::string shownEscape = Path("red\\x1B[31m\\xC2\\x9B.bmp");
+    const std::string shownBroken = Path("cut\\x7F.bmp");
+
+    const Outcome checked = RunCommand({"--check", forged, escape, broken, Path("gone\x1B.bmp")});
+    EXPECT_EQ(checked.out, shownForged + ": ok\n" + shownEscape + ": ok\n");
+    EXPECT_EQ(checked.err, shownBroken + ": Stream read error.\n" + Path("gone\\x1B.bmp") + ": " +
+                               SysErrorMessage(system_error_codes::FileNotFound) + ".\n");
+
+    const Outcome listed = RunCommand({"--list", forged});
+    EXPECT_EQ(listed.out, shownForged + ": bitmap, 4 bpp, info header (40 bytes), BI_RGB, 16 entries, crc32 " +
+                              Digest(table) + "\n");
+
+    const Outcome compared = RunCommand({"--compare", forged, escape});
+    EXPECT_EQ(compared.out.find('\x1B'), std::string::npos) << compared.out;
+    EXPECT_NE(compared.out.find(": " + shownForged + "\n"), std::string::npos) << compared.out;
+    EXPECT_NE(compared.out.find("\n" + shownForged + " and " + shownEscape + ": 16 entries differ\n"), std::string::npos)
+        << compared.out;
+
+    // The extension in Load's own message is part of the name too.
+    const std::string oddExtension = Put("notes.t\nxt", Bytes{'x'});
+    EXPECT_EQ(RunCommand({"--check", oddExtension}).err,
+              Path("notes.t\\nxt") + ": Unknown picture file extension (.t\\nxt)\n");
+}
+
 // ---- --compare ---------------------------------------------------------------------------
 
 TEST_F(ExtractCommandTest, CompareGroupsAlikeTablesAndNamesTheEntriesThatDiffer)
@@ -305,6 +510,64 @@ TEST_F(ExtractCommandTest, CompareShowsEntriesThatOnlyOneTableHas)
     const Outcome outcome = RunCommand({"--compare", Put("a.bmp", FourBit(table)), Put("b.bmp", EightBit(longer))});
     EXPECT_NE(outcome.out.find(": 240 entries differ\n    16: none #010203\n    17: none #"), std::string::npos) << outcome.out;
     EXPECT_EQ(RunCommand({"--compare", Put("c.bmp", FourBit(table))}).out.substr(0, 9), "1 table:\n");
+}
+
+std::string ColourText(const RGBQUAD& entry)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", entry.rgbRed, entry.rgbGreen, entry.rgbBlue);
+    return text;
+}
+
+// The output grows with the number of groups: each group is set against one,
+// and every pair only when asked.
+TEST_F(ExtractCommandTest, CompareSetsEachGroupAgainstTheLargestTheFirstOrEveryOther)
+{
+    const auto base = DistinctTable(16, 1);
+    auto oneChanged = base, twoChanged = base;
+    oneChanged[1] = {.rgbBlue = 1, .rgbGreen = 1, .rgbRed = 1, .rgbReserved = base[1].rgbReserved};
+    twoChanged[2] = {.rgbBlue = 2, .rgbGreen = 2, .rgbRed = 2, .rgbReserved = base[2].rgbReserved};
+    const std::string a = Put("a.bmp", FourBit(oneChanged));
+    const std::string b = Put("b.bmp", FourBit(base));
+    const std::string d = Put("d.bmp", FourBit(twoChanged));
+    const std::string c = Put("c.bmp", FourBit(base));
+    const std::string groups = "3 different tables:\n"
+                               "  1: 16 entries, crc32 " + Digest(oneChanged) + ": " + a + "\n"
+                               "  2: 16 entries, crc32 " + Digest(base) + ": " + b + " " + c + "\n"
+                               "  3: 16 entries, crc32 " + Digest(twoChanged) + ": " + d + "\n";
+    const std::string baseAndOne = ": 1 entry differs\n    1: " + ColourText(base[1]) + " #010101\n";
+    const std::string baseAndTwo = ": 1 entry differs\n    2: " + ColourText(base[2]) + " #020202\n";
+    const std::string oneAndTwo = ": 2 entries differ\n    1: #010101 " + ColourText(base[1]) + "\n    2: " +
+                                  ColourText(base[2]) + " #020202\n";
+
+    const Outcome largest = RunCommand({"--compare", a, b, d, c});
+    EXPECT_EQ(largest.status, ExitStatus::Success) << largest.err;
+    EXPECT_EQ(largest.out, groups + b + " and " + a + baseAndOne + b + " and " + d + baseAndTwo);
+
+    const std::string firstAndBase = ": 1 entry differs\n    1: #010101 " + ColourText(base[1]) + "\n";
+    const Outcome first = RunCommand({"--compare", "--against-first", a, b, d, c});
+    EXPECT_EQ(first.out, groups + a + " and " + b + firstAndBase + a + " and " + d + oneAndTwo);
+
+    const Outcome pairs = RunCommand({"--compare", "--all-pairs", a, b, d, c});
+    EXPECT_EQ(pairs.out, groups + a + " and " + b + firstAndBase + a + " and " + d + oneAndTwo + b + " and " + d + baseAndTwo);
+
+    // A build step stops on a changed palette.
+    EXPECT_EQ(RunCommand({"--compare", "--fail-on-diff", a, b}).status, ExitStatus::FileFailed);
+    EXPECT_EQ(RunCommand({"--compare", "--fail-on-diff", b, c}).status, ExitStatus::Success);
+
+    // Forty different tables give 39 comparisons, or all 780 pairs.
+    std::vector<std::string> many = {"--compare"};
+    for (int k = 0; k < 40; ++k)
+        many.push_back(Put("many/" + std::to_string(k) + ".bmp", FourBit(DistinctTable(16, std::uint8_t(k)))));
+    const auto comparisons = [](const std::string& out) {
+        std::size_t count = 0;
+        for (std::size_t at = out.find(" and "); at != std::string::npos; at = out.find(" and ", at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(comparisons(RunCommand(many).out), 39u);
+    many.push_back("--all-pairs");
+    EXPECT_EQ(comparisons(RunCommand(many).out), 780u);
 }
 
 // ---- --check -------------------------------------------------------------------------------
@@ -380,6 +643,14 @@ TEST_F(ExtractCommandTest, UsageErrorsGiveStatusTwoAShortUsageAndWriteNothing)
         {"-o", Path("nowhere"), folder},            // an existing folder
         {"-o", Path("out"), folder, Path("dir2")},   // two inputs would write one file
         {"-o", Path("dir") + PathDelim + ".", folder},          // palettes among the pictures
+        {"--stored", "--merge", picture},
+        {"--stored", "--list", picture},
+        {"--fail-on-diff", picture},
+        {"--all-pairs", "--check", picture},
+        {"--against-first", picture},
+        {"--compare", "--all-pairs", "--against-first", picture},
+        {"--output"},
+        {"--help=yes"},
     };
     for (const auto& arguments : cases) {
         std::string shown;
@@ -396,7 +667,35 @@ TEST_F(ExtractCommandTest, UsageErrorsGiveStatusTwoAShortUsageAndWriteNothing)
     EXPECT_FALSE(fs::exists(folder_ / "a.bmp.pal"));
     EXPECT_TRUE(fs::is_empty(folder_ / "out"));
     // "--" ends the options, so a file may be named like one.
-    EXPECT_EQ(RunCommand({"--check", "--", "--list"}).err, "--list: Unknown picture file extension (.)\n");
+    EXPECT_EQ(RunCommand({"--check", "--", "--list"}).err,
+              "--list: " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n");
+}
+
+TEST_F(ExtractCommandTest, OptionsTakeEveryFormOfTheUsualConventions)
+{
+    const std::string picture = Put("a.bmp", FourBit(DistinctTable(16)));
+    const Outcome plain = RunCommand({"-f", "gpl", "-o", "-", picture});
+    ASSERT_EQ(plain.status, ExitStatus::Success) << plain.err;
+    ASSERT_EQ(plain.out.rfind("GIMP Palette\n", 0), 0u);
+    const std::vector<std::vector<std::string>> forms = {
+        {"--format=gpl", "--output=-", picture},
+        {"-fgpl", "-o-", picture},
+        {"--format", "GPL", "--output", "-", picture},
+        {picture, "-f", "Gpl", "-o", "-"},  // options after the paths
+        {"--form=gpl", "--out=-", picture},  // unambiguous abbreviations
+    };
+    for (const auto& arguments : forms) {
+        const Outcome outcome = RunCommand(arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::Success) << arguments.front() << outcome.err;
+        EXPECT_EQ(outcome.out, plain.out) << arguments.front();
+    }
+    EXPECT_EQ(RunCommand({"-h"}).out, PaletteExtractHelp);
+    EXPECT_EQ(RunCommand({"-V"}).out, std::string("palette-extract ") + PALETTE_EXTRACT_VERSION + "\n");
+
+    const Outcome unknown = RunCommand({"-f", "png", picture});
+    EXPECT_EQ(unknown.status, ExitStatus::UsageError);
+    EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
+              "palette-extract: unknown format 'png'; the formats are rgbquad, rgb, act, jasc, gpl, riff");
 }
 
 TEST_F(ExtractCommandTest, HelpAndVersion)

@@ -193,8 +193,11 @@ TEST(PaletteFormats, NamesAndExtensions)
         EXPECT_EQ(PaletteFormatNamed(each.name), each.format) << each.name;
         EXPECT_STREQ(PaletteFormatExtension(each.format), each.extension) << each.name;
     }
-    EXPECT_FALSE(PaletteFormatNamed("RGB").has_value());
+    EXPECT_EQ(PaletteFormatNamed("RGB"), PaletteFormat::Rgb);
+    EXPECT_EQ(PaletteFormatNamed("RgbQuad"), PaletteFormat::RgbQuad);
     EXPECT_FALSE(PaletteFormatNamed("").has_value());
+    EXPECT_FALSE(PaletteFormatNamed("rgbq").has_value());
+    EXPECT_EQ(PaletteFormatNames(), "rgbquad, rgb, act, jasc, gpl, riff");
 }
 
 // ---- Every format read back by the command's own input readers, found by content and extension ----

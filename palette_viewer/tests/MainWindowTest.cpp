@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QKeyEvent>
@@ -81,8 +82,68 @@ TEST_F(MainWindowTest, ControlsStandWhereTheFormPutsThem)
     EXPECT_EQ(Child("Image1")->focusPolicy(), Qt::NoFocus);
     // Outer place and size, frame included.
     EXPECT_EQ(window_->frameGeometry(), QRect(237, 198, 553, 354));
-    EXPECT_EQ(window_->palette().color(QPalette::Window), QColor(212, 208, 200));
     EXPECT_EQ(window_->font().pixelSize(), 11);
+}
+
+TEST_F(MainWindowTest, TheBackgroundIsTheStylesButtonFaceReadWhenItPaints)
+{
+    // Right of Image2, and inside the still empty Image1.
+    const QPoint points[] = {{540, 20}, {100, 100}};
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    for (const QPoint point : points)
+        EXPECT_EQ(window_->grab().toImage().pixelColor(point), face) << point.x() << "," << point.y();
+
+    const QPalette style = QApplication::palette();
+    QPalette changed = style;
+    changed.setColor(QPalette::Button, QColor(10, 120, 30));
+    // The change reaches the widgets through the event loop.
+    QApplication::setPalette(changed);
+    QApplication::processEvents();
+    const QImage repainted = window_->grab().toImage();
+    QApplication::setPalette(style);
+    QApplication::processEvents();
+    for (const QPoint point : points)
+        EXPECT_EQ(repainted.pixelColor(point), QColor(10, 120, 30)) << point.x() << "," << point.y();
+}
+
+TEST_F(MainWindowTest, TabAndShiftTabAlternateBetweenTheTwoButtons)
+{
+    QWidget* load = Child("Button1");
+    QWidget* save = Child("Button2");
+    ASSERT_EQ(window_->focusWidget(), load);
+    const auto press = [this](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(window_->focusWidget(), &event);
+        return window_->focusWidget();
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(press(Qt::Key_Tab), save);
+        EXPECT_EQ(press(Qt::Key_Tab), load);
+    }
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(press(Qt::Key_Backtab), save);
+        EXPECT_EQ(press(Qt::Key_Backtab), load);
+    }
+}
+
+TEST_F(MainWindowTest, TheDigitIsMeasuredInTheFormsFont)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(17);
+    font.setStyleHint(QFont::SansSerif);
+    const TFont face{"MS Sans Serif", 17, clBlack};
+    EXPECT_EQ(TheWidgetBackend().DigitHeight(face), QFontMetrics(font).height());
+    // A larger face takes more height.
+    EXPECT_GT(TheWidgetBackend().DigitHeight(face), TheWidgetBackend().DigitHeight(TFont{"MS Sans Serif", 11, clBlack}));
+}
+
+TEST_F(MainWindowTest, TheLoadButtonsTooltipNamesTheFolderThatLoadWalks)
+{
+    EXPECT_EQ(Child("Button1")->toolTip(), QString::fromStdString(folder_.Genew().string()));
+    EXPECT_EQ(Child("Button2")->toolTip(), "");
+    // Beside an executable in the root, one separator still parts the names.
+    Application->SetExeName("/palette-viewer");
+    EXPECT_EQ(TForm1(nullptr).Button1->Hint, "/genew");
 }
 
 TEST_F(MainWindowTest, EnterOnTheFocusedLoadButtonRunsLoad)

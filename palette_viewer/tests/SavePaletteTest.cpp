@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include "BitmapBytes.h"
+#include "PipeWatchdog.h"
 #include "TemporaryFolder.h"
 #include "ViewerFolder.h"
 #include "ViewerWindowTest.h"
@@ -27,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -364,7 +366,7 @@ TEST_P(SavePaletteFailureTest, ShowsTheErrorAndLeavesTheDiskAsItWas)
     GetParam().prepare(target_);
     const fs::path path = target_ / GetParam().relativePath;
     const std::vector<std::string> entriesBefore = Entries(target_.Path());
-    const std::vector<std::uint8_t> oldContent = fs::exists(path) ? TemporaryFolder::Read(path) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> oldContent = fs::is_regular_file(path) ? TemporaryFolder::Read(path) : std::vector<std::uint8_t>{};
     Load(BuildBitmapFile({.width = 1, .height = 1, .colorTable = DistinctTable(256, 3), .pixels = {0, 0, 0, 0}}));
     const TPaletteTable palette = CurrentPalette;
 
@@ -372,7 +374,7 @@ TEST_P(SavePaletteFailureTest, ShowsTheErrorAndLeavesTheDiskAsItWas)
     ASSERT_EQ(failures_.size(), 1u);
     EXPECT_EQ(failures_[0], "Cannot create file \"" + path.string() + "\". " + GetParam().systemText);
     EXPECT_EQ(Entries(target_.Path()), entriesBefore);  // no temporary file stays
-    if (fs::exists(path)) {
+    if (fs::is_regular_file(path)) {
         EXPECT_EQ(TemporaryFolder::Read(path), oldContent);
     }
     EXPECT_EQ(CurrentPalette, palette);
@@ -392,7 +394,14 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TemporaryFolder& folder) {
                         fs::permissions(folder.Write("locked.pal", {1, 2, 3}), fs::perms::owner_read | fs::perms::group_read);
                     },
-                    "Permission denied"}),
+                    "Permission denied"},
+        // The window must not freeze waiting for a reader that never comes.
+        FailureCase{"PipeThatNobodyReads", "pipe",
+                    [](const TemporaryFolder& folder) {
+                        ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+                        ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
+                    },
+                    "No such device or address"}),
     test_names::CaseName);
 
 TEST_F(SavePaletteTest, WithoutATestHandlerTheFailureShowsInTheErrorBox)

@@ -3,6 +3,10 @@
 # its own with a "genew" beside it, clicks Load with xdotool, and checks the
 # caption and both grids in a screenshot. Then clicks Save Palette, types a
 # path into the save dialog and checks the file against the picture's table.
+# Then, on a display that claims 144 pixels per inch, checks that the outer
+# frame keeps its stored place and size, that the buttons are scaled by the
+# height of the font's digit, and that Image2's cells are 15 by 15 screen
+# pixels with white lines.
 #   real_window_test.sh PALETTE_VIEWER MAKE_SAMPLES
 set -euo pipefail
 
@@ -10,17 +14,9 @@ viewer=$1
 make_samples=$2
 work=$(mktemp -d)
 pids=()
-cleanup() {
-  # The viewer first: it must not outlive its display.
-  local index
-  for ((index = ${#pids[@]} - 1; index >= 0; index--)); do kill "${pids[index]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 # shellcheck source=window_checks.sh
 source "$(dirname "$0")/window_checks.sh"
+trap end_processes_and_work EXIT
 
 mkdir -p "$work/app/genew"
 cp "$viewer" "$work/app/palette-viewer"
@@ -35,6 +31,12 @@ export XDG_CONFIG_HOME="$work/config"
 (cd / && exec "$work/app/palette-viewer") >"$work/viewer.log" 2>&1 &
 pids+=($!)
 window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
+
+# Task bars group the window by its class and may show its icon name: both
+# are the application title, made from the executable's name.
+xprop -id "$window" WM_CLASS | grep -q ', "palette-viewer"$' || fail "WM_CLASS is $(xprop -id "$window" WM_CLASS)"
+[ "$(xprop -id "$window" _NET_WM_ICON_NAME)" = '_NET_WM_ICON_NAME(UTF8_STRING) = "palette-viewer"' ] ||
+  fail "the icon name is $(xprop -id "$window" _NET_WM_ICON_NAME)"
 
 # The Load button sits at 8,8 with a size of 57 by 33 in the client area.
 xdotool mousemove --window "$window" 30 24 click 1
@@ -71,3 +73,24 @@ for _ in $(seq 50); do xdotool search --onlyvisible --name '^Save As$' >/dev/nul
 xdotool search --onlyvisible --name '^Save As$' >/dev/null && fail "the save dialog stayed open"
 
 echo "real window: Save Palette wrote the picture's 1024-byte table"
+
+# Xvfb forgets the resources when its last client leaves, as xrdb does,
+# unless told not to reset.
+failed_shot_name=palette-viewer-density-failed-shot.png
+start_display -noreset
+echo "Xft.dpi: 144" | xrdb -nocpp -merge
+(cd / && exec "$work/app/palette-viewer") >"$work/viewer-144.log" 2>&1 &
+pids+=($!)
+window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 at 144 dpi"
+sleep 0.5
+# No window manager frames it, so the window is its outer rectangle.
+eval "$(xdotool getwindowgeometry --shell "$window")"  # sets X, Y, WIDTH and HEIGHT
+# Inside the Load button for any digit height from 13 to 39; then away from
+# every control, so that no tooltip covers them.
+xdotool mousemove --window "$window" 30 24 click 1
+wait_for_caption "$window" "$picture"
+xdotool mousemove --window "$window" 540 4
+sleep 0.5
+import -window root "$work/shot.png"
+expect_second_density "$X" "$Y" "$WIDTH" "$HEIGHT"
+echo "real window at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15"

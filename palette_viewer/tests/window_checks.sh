@@ -3,6 +3,15 @@
 # colour table. The caller sets work (its folder), picture (the file in
 # $work/app/genew) and, once the window is there, X and Y of its client area.
 
+# For the caller's EXIT trap: ends the processes in pids, the last started
+# first (a viewer must not outlive its display), and removes work.
+end_processes_and_work() {
+  local index
+  for ((index = ${#pids[@]} - 1; index >= 0; index--)); do kill "${pids[index]}" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
 fail() {
   echo "FAIL: $*" >&2
   if [ -f "$work/shot.png" ]; then
@@ -13,8 +22,10 @@ fail() {
 }
 
 # Xvfb picks a free number and reports it; the caller's pids list gets it.
+# Arguments go to Xvfb.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$work/display" 2>"$work/xvfb.log" &
   pids+=($!)
   for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
   [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -61,4 +72,90 @@ expect_both_grids() {
   for entry in 0 15 16 200; do
     expect_colour "Image1 entry $entry" $((8 + $(cell_x $entry))) $((48 + $(cell_y $entry))) "$(table_colour $entry)"
   done
+}
+
+# A second density. The digit 0 of the form's font, h pixels high where it
+# was 13, moves each edge of a control to edge * h / 13, rounded; the
+# pictures and grids stay in screen pixels.
+scaled() {  # edge
+  echo $(((2 * $1 * digit_height + 13) / 26))
+}
+
+# The digit height that the window used, from where Image2's grid landed:
+# its first cell shows entry 0 and sits one pixel in from Image2's corner.
+find_digit_height() {
+  local h first
+  first=$(table_colour 0)
+  for h in $(seq 14 40); do
+    digit_height=$h
+    if [ "$(screen_colour $(($(scaled 272) + 8)) $(($(scaled 48) + 8)))" = "$first" ] &&
+      [ "$(screen_colour $(($(scaled 272))) $(($(scaled 48) + 8)))" = "255,255,255" ]; then
+      return
+    fi
+  done
+  fail "Image2's grid is nowhere that a digit height of 14 to 40 pixels puts it"
+}
+
+# A button of the stored bounds, scaled: its outline lies on its edges, and
+# the form's background begins right outside them.
+expect_scaled_button() {  # label, left, top, width, height
+  local left top right bottom middle_x middle_y
+  left=$(scaled "$2") top=$(scaled "$3") right=$(scaled $(($2 + $4))) bottom=$(scaled $(($3 + $5)))
+  middle_x=$(((left + right) / 2)) middle_y=$(((top + bottom) / 2))
+  expect_colour "$1 left of it" $((left - 1)) "$middle_y" "$background"
+  expect_colour "$1 right of it" "$right" "$middle_y" "$background"
+  expect_colour "$1 above it" "$middle_x" $((top - 1)) "$background"
+  expect_colour "$1 below it" "$middle_x" "$bottom" "$background"
+  local x y
+  for x in "$left" $((right - 1)); do
+    [ "$(screen_colour "$x" "$middle_y")" != "$background" ] || fail "$1: no edge at x $x"
+  done
+  for y in "$top" $((bottom - 1)); do
+    [ "$(screen_colour "$middle_x" "$y")" != "$background" ] || fail "$1: no edge at y $y"
+  done
+}
+
+# The colours of count screenshot pixels from a client-area point, one a line,
+# going right or down.
+screen_run() {  # x, y, count, right|down
+  local size="${3}x1"
+  [ "$4" = down ] && size="1x$3"
+  convert "$work/shot.png" -crop "$size+$((X + $1))+$((Y + $2))" +repage -depth 8 txt:- |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+# Image2's cells along a line from its edge, right along the first row or
+# down the first column: a white line, then 15 pixels of the entry's colour,
+# for as many cells as asked, and the next white line.
+expect_cells_along() {  # x, y, right|down, cells, entries from one cell to the next
+  local -a line
+  local cell offset entry
+  mapfile -t line < <(screen_run "$1" "$2" $((16 * $4 + 1)) "$3")
+  for ((cell = 0; cell <= $4; cell++)); do
+    [ "${line[16 * cell]}" = "255,255,255" ] || fail "Image2: no white line $((16 * cell)) pixels $3, but ${line[16 * cell]}"
+    ((cell < $4)) || break
+    entry=$((cell * $5))
+    for ((offset = 1; offset < 16; offset++)); do
+      [ "${line[16 * cell + offset]}" = "$(table_colour "$entry")" ] ||
+        fail "Image2 entry $entry, $((16 * cell + offset)) pixels $3: expected $(table_colour "$entry"), saw ${line[16 * cell + offset]}"
+    done
+  done
+}
+expect_grid_cells() {  # image left, image top, columns, rows
+  expect_cells_along "$1" $(($2 + 8)) right "$3" 1
+  expect_cells_along $(($1 + 8)) "$2" down "$4" 16
+}
+
+# What a second density must keep and change: the outer frame as stored, the
+# two buttons scaled by the digit's height, Image2's cells 15 by 15 screen
+# pixels. The caller has taken the screenshot after Load and set X and Y.
+expect_second_density() {  # outer left, top, width, height as the window system reports them
+  [ "$1,$2,$3,$4" = "237,198,553,354" ] || fail "outer frame at $1,$2 size $3x$4"
+  # Above the buttons, which begin 8 pixels down at 96 pixels per inch.
+  background=$(screen_colour 300 4)
+  find_digit_height
+  [ "$digit_height" -ge 17 ] || fail "the digit is $digit_height pixels high, no more than the font's 17"
+  expect_scaled_button Load 8 8 57 33
+  expect_scaled_button "Save Palette" 72 8 89 33
+  expect_grid_cells "$(scaled 272)" "$(scaled 48)" 6 12
 }

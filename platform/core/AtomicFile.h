@@ -7,9 +7,30 @@
 #include <span>
 #include <string>
 
-// Replaces path with exactly bytes. An existing file that is read-only, or
-// a folder, is not replaced; a device or a pipe, such as /dev/null, is
-// written into and stays what it is. Raises EFCreateError with "Cannot create file
-// "path". " and the system's text when the file cannot be created, written
-// in full or put in place; no temporary file is left behind then.
+// Replaces path with exactly bytes, keeping the replaced file's identity: its
+// owner, group, mode and other hard links (on Windows its attributes and
+// security). A symbolic link is written through, and creates the file it
+// names when that does not exist. An existing file that is read-only, or a
+// folder, is not replaced; a device or a pipe, such as /dev/null, is written
+// into and stays what it is, and a pipe that nobody reads fails at once.
+// Raises EFCreateError with "Cannot create file "path". " and the system's
+// text when the file cannot be created, written in full or put in place; no
+// temporary file is left behind then.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The name that a save's temporary file has in the target's folder while it
+// has one. It says what it is, so that the leftover of a save that was killed
+// is recognised: the next save into that folder deletes it.
+std::string UnfinishedSaveName(std::uint64_t token);
+
+// Whether name is one of those, or one of the ".palette-viewer-N.tmp" files
+// that earlier versions left in the same way.
+bool IsUnfinishedSaveName(const std::string& name);
+
+// A random number for UnfinishedSaveName.
+std::uint64_t RandomSaveToken();
+
+// Whether this is the process's first save into folder. The leftovers of
+// killed saves are cleared then, so that writing many files into one folder
+// reads it once.
+bool FirstSaveInto(const std::string& folder);

@@ -1,12 +1,12 @@
 // The atomic save on Windows: a temporary file in the target's folder,
-// FlushFileBuffers, then MoveFileExA over the target.
+// FlushFileBuffers, then ReplaceFileA over the target (MoveFileExA where
+// there is none yet); or, where that would lose what the file is, a write in place.
 #include "AtomicFile.h"
 
 #include "Exceptions.h"
 #include "SysUtils.h"
 
 #include <algorithm>
-#include <random>
 #include <windows.h>
 
 namespace {
@@ -17,13 +17,29 @@ public:
     int errorCode;
 };
 
+// A save holds its temporary file open without sharing from its creation to
+// its rename, so a leftover that can be deleted belongs to a save that died.
+void DeleteStaleLeftovers(const std::string& folder)
+{
+    if (!FirstSaveInto(folder))
+        return;
+    WIN32_FIND_DATAA entry;
+    const HANDLE search = FindFirstFileA(JoinPath(folder, ".palette-viewer-*.tmp").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && IsUnfinishedSaveName(entry.cFileName))
+            DeleteFileA(JoinPath(folder, entry.cFileName).c_str());
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
 // Creates a new file of its own name in folder, which no one else may open
 // while it is being written; returns its handle and path.
 HANDLE CreateTemporary(const std::string& folder, std::string& temporaryPath)
 {
-    std::random_device entropy;
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporaryPath = JoinPath(folder, ".palette-viewer-" + std::to_string(entropy()) + ".tmp");
+        temporaryPath = JoinPath(folder, UnfinishedSaveName(RandomSaveToken()));
         const HANDLE file = CreateFileA(temporaryPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
@@ -49,46 +65,111 @@ void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes)
     }
 }
 
-// A device such as NUL or a pipe holds no old content to lose, and cannot
-// be replaced by a file: it is written into as it is.
-bool IsDeviceOrPipe(const std::string& target)
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : handle_(handle)
+    {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            throw CreateFailure(GetLastError());
+    }
+    ~Handle() { CloseHandle(handle_); }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    operator HANDLE() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+// What kind of thing target is, looked at without opening it for writing.
+struct Existing {
+    bool device = false;  // a device such as NUL, or a pipe
+    DWORD links = 0;      // hard links of a file; 0 when there is no file
+};
+
+Existing LookAt(const std::string& target)
 {
     const HANDLE probe = CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE)
-        return false;
+        return {};
+    Existing existing;
     const DWORD type = GetFileType(probe);
+    existing.device = type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!existing.device && GetFileInformationByHandle(probe, &information))
+        existing.links = information.nNumberOfLinks;
     CloseHandle(probe);
-    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+    return existing;
 }
 
+// A device such as NUL or a pipe holds no old content to lose, and cannot
+// be replaced by a file: it is written into as it is.
 void WriteThrough(const std::string& target, std::span<const std::uint8_t> bytes)
 {
-    const HANDLE file = CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        throw CreateFailure(GetLastError());
-    try {
-        WriteAll(file, bytes);
-    } catch (...) {
-        CloseHandle(file);
-        throw;
-    }
-    CloseHandle(file);
+    const Handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    WriteAll(file, bytes);
 }
 
-void Replace(const std::string& target, std::span<const std::uint8_t> bytes)
+// The file keeps its identity, links and all, but its old bytes are
+// overwritten where they are. The space is reserved first, so that a full
+// disk fails before any old byte changes; after that, only a crash in the
+// middle of the write can leave old and new bytes mixed.
+void WriteInPlace(const std::string& target, std::span<const std::uint8_t> bytes)
 {
-    if (IsDeviceOrPipe(target))
-        return WriteThrough(target, bytes);
-    // A folder, or a read-only file, is refused as CreateFileA refuses it.
-    const DWORD existing = GetFileAttributesA(target.c_str());
-    const bool replacing = existing != INVALID_FILE_ATTRIBUTES;
-    if (replacing && (existing & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-        throw CreateFailure(ERROR_ACCESS_DENIED);
+    const Handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER oldSize{};
+    if (!GetFileSizeEx(file, &oldSize))
+        throw CreateFailure(GetLastError());
+    auto setSize = [&](LONGLONG size) {
+        LARGE_INTEGER at{};
+        at.QuadPart = size;
+        return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+    };
+    const LONGLONG newSize = static_cast<LONGLONG>(bytes.size());
+    if (newSize > oldSize.QuadPart && !setSize(newSize)) {
+        const DWORD error = GetLastError();
+        setSize(oldSize.QuadPart);
+        throw CreateFailure(error);
+    }
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        throw CreateFailure(GetLastError());
+    WriteAll(file, bytes);
+    if (!setSize(newSize) || !FlushFileBuffers(file))
+        throw CreateFailure(GetLastError());
+}
 
+// A file that another program holds open without sharing its deletion
+// cannot be replaced; found before ReplaceFileA, which under Wine leaves a
+// file of its own behind when it fails that way.
+void EnsureReplaceable(const std::string& target)
+{
+    const Handle probe(CreateFileA(target.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+enum class Outcome { Done, WriteInPlace };
+
+// ReplaceFileA gives the new file the replaced one's attributes, security
+// descriptor and creation time. The hidden, system and archive marks are
+// also given beforehand, for the systems whose ReplaceFileA does not.
+Outcome ReplaceByRename(const std::string& target, DWORD attributes, std::span<const std::uint8_t> bytes)
+{
+    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    if (replacing)
+        EnsureReplaceable(target);
     std::string temporaryPath;
-    HANDLE file = CreateTemporary(ExtractFileDir(target), temporaryPath);
+    HANDLE file = INVALID_HANDLE_VALUE;
+    try {
+        file = CreateTemporary(ExtractFileDir(target), temporaryPath);
+    } catch (const CreateFailure& failure) {
+        if (replacing && failure.errorCode == ERROR_ACCESS_DENIED)
+            return Outcome::WriteInPlace;
+        throw;
+    }
     try {
         WriteAll(file, bytes);
         if (!FlushFileBuffers(file))
@@ -97,11 +178,14 @@ void Replace(const std::string& target, std::span<const std::uint8_t> bytes)
         file = INVALID_HANDLE_VALUE;
         if (!closed)
             throw CreateFailure(GetLastError());
-        // The replaced file's hidden, system and archive marks stay with its name.
-        const DWORD kept = existing & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+        const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
         if (replacing && kept != 0)
             SetFileAttributesA(temporaryPath.c_str(), kept);
-        if (!MoveFileExA(temporaryPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        const BOOL moved =
+            replacing ? ReplaceFileA(target.c_str(), temporaryPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                     nullptr, nullptr)
+                      : MoveFileExA(temporaryPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!moved)
             throw CreateFailure(GetLastError());
     } catch (...) {
         if (file != INVALID_HANDLE_VALUE)
@@ -109,10 +193,42 @@ void Replace(const std::string& target, std::span<const std::uint8_t> bytes)
         DeleteFileA(temporaryPath.c_str());
         throw;
     }
+    return Outcome::Done;
+}
+
+void Replace(const std::string& target, std::span<const std::uint8_t> bytes)
+{
+    const Existing existing = LookAt(target);
+    if (existing.device)
+        return WriteThrough(target, bytes);
+    // A folder, or a read-only file, is refused as CreateFileA refuses it.
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
+    if (replacing && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        throw CreateFailure(ERROR_ACCESS_DENIED);
+    DeleteStaleLeftovers(ExtractFileDir(target));
+    // A second name would keep the old bytes after a replace.
+    if (replacing && existing.links > 1)
+        return WriteInPlace(target, bytes);
+    if (ReplaceByRename(target, attributes, bytes) == Outcome::WriteInPlace)
+        WriteInPlace(target, bytes);
 }
 
 }  // namespace
 
+// Which target takes which way, and why:
+// - A folder, or a read-only file, is refused.
+// - A device or a pipe is written into, never replaced (WriteThrough).
+// - Any other file is written to a temporary file of UnfinishedSaveName in
+//   the target's folder, flushed, and put in the target's place by
+//   ReplaceFileA, which keeps the old file's attributes and security, or by
+//   MoveFileExA when there is no old file. A crash leaves the old bytes or
+//   the new ones; a leftover of a killed save is deleted by the next save
+//   into its folder.
+// - A file with other hard links, and a writable file in a folder where no
+//   new file can be created, keep their identity: they are written in place
+//   (WriteInPlace), after the space is reserved. There the old bytes are at
+//   risk from a crash in the middle of the write, but never from a full disk.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
 {
     try {

@@ -97,6 +97,22 @@ DibHeader ReadInfoHeader(const std::uint8_t* bytes, std::uint32_t size)
     return header;
 }
 
+// The first count entries of the table, which lies within the source.
+std::vector<RGBQUAD> ReadTableEntries(const ByteSource& source, const DibInfo& info, std::size_t count)
+{
+    if (count == 0)
+        return {};  // a bitmap of more than 8 bits per pixel without an optimisation table
+    const std::size_t entrySize = info.header.Kind() == BitmapHeaderKind::Core ? 3 : 4;
+    std::vector<std::uint8_t> raw(count * entrySize);
+    ReadExactly(source, info.tableStart, raw);
+    std::vector<RGBQUAD> table(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::uint8_t* entry = raw.data() + k * entrySize;
+        table[k] = RGBQUAD{entry[0], entry[1], entry[2], entrySize == 4 ? entry[3] : std::uint8_t{0}};
+    }
+    return table;
+}
+
 }  // namespace
 
 DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
@@ -151,19 +167,18 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     const std::uint64_t tableBytes = declaredEntries * entrySize;
     if (tableStart + tableBytes > source.Size())
         RaiseStreamReadError();
+    info.storedEntries = declaredEntries;
+    info.tableStart = tableStart;
     info.tableEnd = tableStart + tableBytes;
 
-    if (header.bitCount <= 8) {
-        const std::size_t kept = std::min<std::uint64_t>(declaredEntries, 1u << header.bitCount);
-        std::vector<std::uint8_t> raw(kept * entrySize);
-        ReadExactly(source, tableStart, raw);
-        info.colorTable.resize(kept);
-        for (std::size_t k = 0; k < kept; ++k) {
-            const std::uint8_t* entry = raw.data() + k * entrySize;
-            info.colorTable[k] = RGBQUAD{entry[0], entry[1], entry[2], entrySize == 4 ? entry[3] : std::uint8_t{0}};
-        }
-    }
+    if (header.bitCount <= 8)
+        info.colorTable = ReadTableEntries(source, info, std::min<std::uint64_t>(declaredEntries, 1u << header.bitCount));
     return info;
+}
+
+std::vector<RGBQUAD> ReadStoredColorTable(const ByteSource& source, const DibInfo& info)
+{
+    return ReadTableEntries(source, info, std::min<std::uint64_t>(info.storedEntries, Limits::MaxColorTableEntries));
 }
 
 std::uint64_t RowStride(const DibHeader& header)

@@ -49,7 +49,13 @@ struct DibInfo {
     // The entries that the pixels index: at most 2^bitCount of them, and none
     // above 8 bits per pixel.
     std::vector<RGBQUAD> colorTable;
-    // Where the table (and the masks before it) ends, as an offset into the source.
+    // The entries that the file stores, as the header declares them: even
+    // those past what the depth addresses, and the optimisation table that
+    // a bitmap of more than 8 bits per pixel may carry.
+    std::uint64_t storedEntries = 0;
+    // Where the stored table starts, after the masks, and where it ends, as
+    // offsets into the source.
+    std::uint64_t tableStart = 0;
     std::uint64_t tableEnd = 0;
 
     // Uncompressed and bit-field bitmaps stay device independent and keep
@@ -70,6 +76,12 @@ struct DibInfo {
 // error") where the data is cut short and EInvalidGraphic ("Bitmap image is
 // not valid") for a header that describes no bitmap this reader can make.
 DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset);
+
+// The colour table as the file stores it, whatever a load would keep of it:
+// every stored entry in order, all four bytes (a core header's three-byte
+// entries get a fourth byte of 0). At most Limits::MaxColorTableEntries of
+// them; storedEntries tells a longer table.
+std::vector<RGBQUAD> ReadStoredColorTable(const ByteSource& source, const DibInfo& info);
 
 struct BitmapFileInfo {
     DibInfo dib;

@@ -3,6 +3,7 @@
 #include "BitmapReader.h"
 #include "Exceptions.h"
 #include "IconReader.h"
+#include "Limits.h"
 #include "MetafileReader.h"
 #include "PictureColorTable.h"
 
@@ -59,6 +60,12 @@ void TMetafile::LoadFromSource(const ByteSource& source)
     const MetafileInfo info = ReadMetafileFile(source);
     width_ = info.width;
     height_ = info.height;
+    kind_ = info.kind;
+    records_.clear();
+    if (source.Size() <= Limits::MaxMetafileBytes) {
+        records_.resize(static_cast<std::size_t>(source.Size()));
+        records_.resize(source.ReadAt(0, records_));
+    }
     loaded_ = true;
     Changed();
 }

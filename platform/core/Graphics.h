@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ByteSource.h"
+#include "MetafileReader.h"
 #include "Raster.h"
 #include "WinTypes.h"
 
@@ -88,6 +89,9 @@ private:
 };
 
 // A metafile is checked and kept by its size; its records are not drawn.
+// A WMF or EMF picture: its size from the header, and its records as the
+// file holds them, for a system that plays metafiles to draw. It has no
+// pixels of its own.
 class TMetafile final : public TGraphic {
 public:
     bool Empty() const override { return !loaded_; }
@@ -97,10 +101,17 @@ public:
     bool Opaque() const override { return false; }
     void LoadFromSource(const ByteSource& source) override;
 
+    MetafileKind Kind() const { return kind_; }
+    // The whole file, placeable header included; empty for a file larger
+    // than MaxMetafileBytes, which is checked but never drawn.
+    const std::vector<std::uint8_t>& Records() const { return records_; }
+
 private:
     bool loaded_ = false;
     int width_ = 0;
     int height_ = 0;
+    MetafileKind kind_ = MetafileKind::Windows;
+    std::vector<std::uint8_t> records_;
 };
 
 // A device context with a bitmap selected into it.

@@ -172,7 +172,7 @@ Raster DecodeDibImage(std::span<const std::uint8_t> image)
         RaiseInvalidIcon();
     // The stored height counts the colour rows and the mask rows together.
     header.height /= 2;
-    if (header.height == 0)
+    if (header.height == 0 || header.width > Limits::MaxIconSide || header.height > Limits::MaxIconSide)
         RaiseInvalidIcon();
 
     Raster pixels = DecodeDibPixels(info, source, info.tableEnd, AlphaChannel::Keep);
@@ -189,6 +189,9 @@ Raster DecodeDibImage(std::span<const std::uint8_t> image)
 
 Raster DecodePngImage(std::span<const std::uint8_t> image)
 {
+    const std::optional<PngSize> size = ReadPngSize(image);
+    if (!size || size->width > std::uint32_t(Limits::MaxIconSide) || size->height > std::uint32_t(Limits::MaxIconSide))
+        RaiseInvalidIcon();
     std::optional<Raster> pixels = DecodePng(image);
     if (!pixels)
         RaiseInvalidIcon();

@@ -12,6 +12,7 @@ struct DecodedIcon {
 
 // Reads the image with the most pixels, of the greatest depth among equals,
 // the first among full ties. Raises EInvalidGraphic ("Icon image is not
-// valid") for any file or image it cannot read, and EOSError (out of memory)
-// for an image beyond Limits::MaxPixels.
+// valid") for any file or image it cannot read, an image larger than
+// Limits::MaxIconSide on either side among them, and EOSError (out of
+// memory) only when an honest picture's memory cannot be had.
 DecodedIcon ReadIconFile(const ByteSource& file);

@@ -45,6 +45,12 @@ inline constexpr std::uint64_t PixelBlockBytes = std::uint64_t{64} << 10;
 // leaves room for odd but honest files and stops an entry that claims gigabytes.
 inline constexpr std::uint64_t MaxIconImageBytes = std::uint64_t{64} << 20;
 
+// The widest and tallest picture an icon image may decode to: the format's
+// own limit, which its directory cannot describe past. A bitmap or PNG image
+// that claims more is not a valid icon, so an icon's decoded picture is at
+// most 256 KiB whatever its header says.
+inline constexpr int MaxIconSide = 256;
+
 // An icon directory holds at most 65535 entries by its 16-bit count; each is
 // 16 bytes, so the directory itself needs no extra cap.
 
@@ -52,6 +58,12 @@ inline constexpr std::uint64_t MaxIconImageBytes = std::uint64_t{64} << 20;
 // window a size its arithmetic overflows on. It is the widest extent that a
 // 16-bit bounding box can span.
 inline constexpr int MaxMetafileExtent = 65535;
+
+// The largest metafile whose records are kept for drawing. Real pictures of
+// the kind take kilobytes to a few megabytes; a larger file is still checked,
+// and becomes a picture that draws nothing, rather than a buffer as large as
+// the file.
+inline constexpr std::uint64_t MaxMetafileBytes = std::uint64_t{64} << 20;
 
 // The largest colour table a bitmap keeps: a bitmap of 8 bits per pixel can
 // address no more entries, and the palette table holds exactly this many.

@@ -52,12 +52,8 @@ std::uint32_t ReadBigEndian32(const std::uint8_t* bytes)
            bytes[3];
 }
 
-struct PngSize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-};
+}  // namespace
 
-// The size from the IHDR chunk, which must come first.
 std::optional<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes)
 {
     if (!HasPngSignature(bytes) || bytes.size() < HeaderChunkEnd)
@@ -70,6 +66,8 @@ std::optional<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes)
         return std::nullopt;
     return size;
 }
+
+namespace {
 
 // stb guesses the inflated size from the header and doubles its buffer each
 // time the data runs past it, up to 4 GiB. An honest image needs at most
@@ -161,7 +159,7 @@ std::optional<Raster> DecodePng(std::span<const std::uint8_t> bytes)
     if (!rgba)
         return std::nullopt;
 
-    Raster raster(width, height, 0);
+    Raster raster = Raster::Unfilled(width, height);  // every pixel is set below
     const stbi_uc* in = rgba.get();
     for (int y = 0; y < height; ++y) {
         std::uint32_t* out = raster.Row(y);

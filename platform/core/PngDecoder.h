@@ -11,6 +11,15 @@
 // Whether the bytes start with the eight-byte PNG signature.
 bool HasPngSignature(std::span<const std::uint8_t> bytes);
 
+struct PngSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The size from the IHDR chunk, which must come first; nothing when there is
+// none or it names no picture.
+std::optional<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes);
+
 // Decodes a whole PNG to 0xAARRGGBB pixels. Gives nothing for data that is
 // not a PNG or is damaged, and for a header that claims more than
 // Limits::MaxPixels pixels, which is refused before anything is allocated.

@@ -13,6 +13,56 @@
 
 namespace {
 
+#if defined(__linux__)
+// A filled raster of this size or more is mapped, copy-on-write, from one
+// block of fill pixels repeated over its length: a row costs memory only once
+// it is written. A header that claims 16384 by 16384 pixels over a file of a
+// few KB then holds a few MB, not 1 GiB, and every row still reads as fill.
+constexpr std::uint64_t MappedFillBytes = std::uint64_t{8} << 20;
+// The block: few enough mappings for the largest raster (1024 for 1 GiB),
+// little memory for the block itself.
+constexpr std::size_t FillBlockBytes = std::size_t{1} << 20;
+
+// Gives nothing when the system refuses any step; the caller then fills.
+std::uint32_t* MapFilled(std::uint64_t bytes, std::uint32_t fill, std::size_t& mappedBytes)
+{
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    if (bytes < MappedFillBytes || FillBlockBytes % page != 0)
+        return nullptr;
+    const std::size_t length = static_cast<std::size_t>((bytes + page - 1) / page * page);
+    const int block = ::memfd_create("raster-fill", MFD_CLOEXEC);
+    if (block < 0)
+        return nullptr;
+    void* base = MAP_FAILED;
+    if (::ftruncate(block, FillBlockBytes) == 0) {
+        void* pattern = ::mmap(nullptr, FillBlockBytes, PROT_READ | PROT_WRITE, MAP_SHARED, block, 0);
+        if (pattern != MAP_FAILED) {
+            std::fill_n(static_cast<std::uint32_t*>(pattern), FillBlockBytes / sizeof(std::uint32_t), fill);
+            ::munmap(pattern, FillBlockBytes);
+            base = ::mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        }
+    }
+    for (std::size_t offset = 0; base != MAP_FAILED && offset < length; offset += FillBlockBytes) {
+        void* at = static_cast<char*>(base) + offset;
+        const std::size_t piece = std::min(FillBlockBytes, length - offset);
+        if (::mmap(at, piece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, block, 0) == MAP_FAILED) {
+            ::munmap(base, length);
+            base = MAP_FAILED;
+        }
+    }
+    ::close(block);  // the mappings keep the block
+    if (base == MAP_FAILED)
+        return nullptr;
+    mappedBytes = length;
+    return static_cast<std::uint32_t*>(base);
+}
+#else
+std::uint32_t* MapFilled(std::uint64_t, std::uint32_t, std::size_t&)
+{
+    return nullptr;
+}
+#endif
+
 // A large picture is first touched page by page as it is decoded. Huge pages
 // make that one fault per 2 MiB instead of one per 4 KB, which is most of the
 // time a fresh 64 MiB buffer costs. Only a hint: where the system has none,
@@ -47,12 +97,30 @@ Raster::Raster(int width, int height, std::uint32_t fill, Start start)
     const std::uint64_t pixelCount = std::uint64_t(width) * std::uint64_t(height);
     if (pixelCount > Limits::MaxPixels)
         RaiseOSError(OutOfMemoryErrorCode());
+    width_ = width;
+    height_ = height;
+    if (start == Start::Filled) {
+        std::size_t mappedBytes = 0;
+        if (std::uint32_t* mapped = MapFilled(pixelCount * sizeof(std::uint32_t), fill, mappedBytes)) {
+            pixels_ = std::unique_ptr<std::uint32_t[], RasterRelease>(mapped, RasterRelease{mappedBytes});
+            return;
+        }
+    }
     pixels_.reset(new (std::nothrow) std::uint32_t[pixelCount]);
     if (!pixels_)
         RaiseOSError(OutOfMemoryErrorCode());
     PreferHugePages(pixels_.get(), pixelCount * sizeof(std::uint32_t));
     if (start == Start::Filled)
         std::fill_n(pixels_.get(), pixelCount, fill);
-    width_ = width;
-    height_ = height;
+}
+
+void RasterRelease::operator()(std::uint32_t* pixels) const
+{
+#if defined(__linux__)
+    if (mappedBytes != 0) {
+        ::munmap(pixels, mappedBytes);
+        return;
+    }
+#endif
+    delete[] pixels;
 }

@@ -7,12 +7,20 @@
 #include <memory>
 #include <span>
 
+// How a raster's pixels go back to the system: by delete[], or unmapped.
+struct RasterRelease {
+    std::size_t mappedBytes = 0;
+    void operator()(std::uint32_t* pixels) const;
+};
+
 class Raster {
 public:
     Raster() = default;
     // Every pixel starts as fill. Raises EOSError with the system's
     // out-of-memory code when width * height passes Limits::MaxPixels or
-    // the memory cannot be had.
+    // the memory cannot be had. Where the system allows, a large raster's
+    // pixels cost memory only once they are written, so that the rows a
+    // short file lacks take none.
     Raster(int width, int height, std::uint32_t fill);
 
     // The same checks, with the pixels left unset: for a decoder that writes
@@ -42,5 +50,5 @@ private:
 
     int width_ = 0;
     int height_ = 0;
-    std::unique_ptr<std::uint32_t[]> pixels_;
+    std::unique_ptr<std::uint32_t[], RasterRelease> pixels_;
 };

@@ -34,13 +34,36 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // accented letters too, stays as it is.
 std::string LowerCaseAnsi(std::string text);
 
-// The full path of the running executable.
+// The full path of the running executable, as the system reports it for the
+// program's own module: started through a symbolic link, the link's target.
 std::string ExecutablePath();
 
 // Makes standard output and standard error pass bytes unchanged. Windows
 // opens them in text mode, which turns every "\n" into "\r\n" and would
 // break a palette written to standard output; elsewhere there is nothing to do.
 void UseBinaryStandardStreams();
+
+// What tells one file from another whatever path leads to it: the device
+// (the volume on Windows) and the file's number on it. Two paths name the
+// same file exactly when their identities are equal, through symbolic links,
+// "." and ".." and hard links alike.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+    FileIdentity identity;
+    bool isFolder = false;
+    bool isRegularFile = false;  // neither a folder nor a device or pipe
+};
+
+// The file or folder that path names, symbolic links followed. Returns 0
+// with status filled in, or the system's error code when path names nothing
+// that can be reached.
+int GetFileStatus(const std::string& path, FileStatus& status);
 
 // Entry attributes that a search selects by.
 enum FileAttribute : int {

@@ -27,6 +27,17 @@ std::string ExecutablePath()
 
 void UseBinaryStandardStreams() {}
 
+int GetFileStatus(const std::string& path, FileStatus& status)
+{
+    struct stat found {};
+    if (::stat(path.c_str(), &found) != 0)
+        return errno;
+    status.identity = {static_cast<std::uint64_t>(found.st_dev), static_cast<std::uint64_t>(found.st_ino)};
+    status.isFolder = S_ISDIR(found.st_mode);
+    status.isRegularFile = S_ISREG(found.st_mode);
+    return 0;
+}
+
 struct SearchHandle {
     explicit SearchHandle(DIR* directory, std::string folder) : directory(directory), folder(std::move(folder)) {}
     ~SearchHandle() { ::closedir(directory); }

@@ -30,6 +30,29 @@ void UseBinaryStandardStreams()
     _setmode(_fileno(stderr), _O_BINARY);
 }
 
+int GetFileStatus(const std::string& path, FileStatus& status)
+{
+    // No access asked and every sharing allowed: only the file's information
+    // is read, and a file that another program holds open still answers.
+    // Backup semantics let a folder be opened too.
+    const HANDLE file = ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return static_cast<int>(::GetLastError());
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool read = ::GetFileInformationByHandle(file, &information) != 0;
+    const DWORD error = ::GetLastError();
+    const bool onDisk = ::GetFileType(file) == FILE_TYPE_DISK;
+    ::CloseHandle(file);
+    if (!read)
+        return static_cast<int>(error);
+    status.identity = {information.dwVolumeSerialNumber,
+                       (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+    status.isFolder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    status.isRegularFile = onDisk && !status.isFolder;
+    return 0;
+}
+
 struct SearchHandle {
     explicit SearchHandle(HANDLE search) : search(search) {}
     ~SearchHandle() { ::FindClose(search); }

@@ -15,7 +15,9 @@ struct RGBQUAD {
 };
 static_assert(sizeof(RGBQUAD) == 4, "palette files depend on four bytes an entry");
 
-// A colour as red + 256 * green + 65536 * blue; the top byte is zero.
+// A colour as red + 256 * green + 65536 * blue; the top byte is zero. A
+// system colour has the top byte 0xFF and the system's colour index in the
+// low byte: the toolkit resolves it each time it paints.
 using TColor = std::uint32_t;
 
 constexpr TColor RGBToColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
@@ -25,8 +27,15 @@ constexpr TColor RGBToColor(std::uint8_t red, std::uint8_t green, std::uint8_t b
 
 constexpr TColor clWhite = RGBToColor(255, 255, 255);
 constexpr TColor clBlack = RGBToColor(0, 0, 0);
-// The button-face colour of the classic Windows scheme, which the window's background uses.
-constexpr TColor clBtnFace = RGBToColor(212, 208, 200);
+constexpr TColor clSystemColor = 0xFF000000;
+// The system's colour of button faces (index 15, COLOR_BTNFACE), which the
+// window's background uses.
+constexpr TColor clBtnFace = clSystemColor | 15;
+
+constexpr bool IsSystemColor(TColor color)
+{
+    return (color & 0xFF000000) == clSystemColor;
+}
 
 // Pixel coordinates; Right and Bottom are exclusive.
 struct TRect {

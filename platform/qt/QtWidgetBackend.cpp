@@ -1,6 +1,7 @@
 // The widget backend on Qt Widgets: native windows for forms, buttons and
 // image controls, the save dialog, the error box and the message loop.
 
+#include "AppIcon.h"
 #include "Dialogs.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QImage>
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRegion>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolTip>
@@ -25,7 +28,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,6 +44,34 @@ QColor ToQColor(TColor color)
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+// COLOR_BTNFACE, the index of the one system colour that the window uses;
+// the style palette holds it as the button colour.
+constexpr TColor SystemColorButtonFace = 15;
+
+// A system colour is a role of the style's palette, which the widget reads
+// each time it paints; any other colour is set as the window role.
+void SetBackground(QWidget& widget, TColor color)
+{
+    widget.setAutoFillBackground(true);
+    if (IsSystemColor(color)) {
+        widget.setBackgroundRole((color & 0xFF) == SystemColorButtonFace ? QPalette::Button : QPalette::Window);
+        return;
+    }
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, ToQColor(color));
+    widget.setPalette(palette);
+    widget.setBackgroundRole(QPalette::Window);
+}
+
+QFont FontOf(const TFont& face)
+{
+    QFont font(QString::fromStdString(face.Name));
+    font.setPixelSize(face.Height);
+    // Where the face is not installed, the nearest sans face stands in.
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
 // Paints nothing itself: it only carries a control's position on the form.
 class FormWindow final : public QWidget, public NativeWindow {
 public:
@@ -47,31 +80,28 @@ public:
         setObjectName(QString::fromStdString(form.Name));
         setWindowTitle(FromLocalBytes(form.Caption()));
 
+        // What task bars read for the window's group: WM_CLASS takes its
+        // class from the application name, and the icon name goes with it.
+        setWindowIconText(QApplication::applicationName());
+
         QPalette palette = this->palette();
-        palette.setColor(QPalette::Window, ToQColor(form.Color));
-        palette.setColor(QPalette::Button, ToQColor(form.Color));
         palette.setColor(QPalette::WindowText, ToQColor(form.Font.Color));
         palette.setColor(QPalette::ButtonText, ToQColor(form.Font.Color));
         setPalette(palette);
-        setAutoFillBackground(true);
-
-        QFont font(QString::fromStdString(form.Font.Name));
-        font.setPixelSize(form.Font.Height);
-        // Where the face is not installed, the nearest sans face stands in.
-        font.setStyleHint(QFont::SansSerif);
-        setFont(font);
+        setFont(FontOf(form.Font));
 
         // The controls sit on a client surface inside a scroll area, so a
-        // window smaller than its controls scrolls rather than clips.
+        // window smaller than its controls scrolls rather than clips. The
+        // scroll area is no stop of Tab: only the buttons take the focus.
         scrollArea_ = new QScrollArea(this);
         scrollArea_->setFrameShape(QFrame::NoFrame);
         scrollArea_->setWidgetResizable(true);
-        scrollArea_->setPalette(palette);
+        scrollArea_->setFocusPolicy(Qt::NoFocus);
         client_ = new QWidget;
         client_->setObjectName(QStringLiteral("ClientArea"));
-        client_->setPalette(palette);
-        client_->setAutoFillBackground(true);
         scrollArea_->setWidget(client_);
+        for (QWidget* surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(scrollArea_), scrollArea_->viewport(), client_})
+            SetBackground(*surface, form.Color);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(scrollArea_);
@@ -134,6 +164,7 @@ public:
     {
         setObjectName(QString::fromStdString(button.Name));
         setText(FromLocalBytes(button.Caption));
+        setToolTip(FromLocalBytes(button.Hint));
         setGeometry(button.Left, button.Top, button.Width, button.Height);
         setAutoDefault(false);
         setDefault(false);
@@ -164,30 +195,17 @@ private:
     TButton& button_;
 };
 
-// The application's icon, "MAINICON" in a Windows build: a 4 by 4 grid of
-// colour cells parted by light lines, made at each size a desktop asks for.
+// The application's icon, "MAINICON" in a Windows build, at each size a
+// desktop asks for.
 QIcon MainIcon()
 {
-    static constexpr QRgb cells[16] = {
-        0x1B2A6B, 0x2E5FA8, 0x3C9AD6, 0x7FD0F0, 0x2D6B3A, 0x4FA84A, 0x9BD25B, 0xE8E46A,
-        0x8A2C2C, 0xC8452F, 0xEE8A33, 0xF6C14B, 0x4B2D6B, 0x8A4FA8, 0xC77FD6, 0x3A3A3A,
-    };
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
-        QImage picture(size, size, QImage::Format_ARGB32);
-        picture.fill(QColor(0xF0, 0xF0, 0xF0));
-        QPainter painter(&picture);
-        // Lines of at least a pixel between the cells; the grid centred.
-        const int line = std::max(1, size / 16);
-        const int cellSide = (size - 3 * line) / 4;
-        const int margin = (size - 4 * cellSide - 3 * line) / 2;
-        for (int cell = 0; cell < 16; ++cell) {
-            const int left = margin + (cellSide + line) * (cell % 4);
-            const int top = margin + (cellSide + line) * (cell / 4);
-            painter.fillRect(QRect(left, top, cellSide, cellSide), QColor(cells[cell]));
-        }
-        painter.end();
-        icon.addPixmap(QPixmap::fromImage(picture));
+    for (const int size : AppIconSizes) {
+        const std::vector<std::uint32_t> pixels = DrawAppIcon(size);
+        const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), size, size, size * 4,
+                             QImage::Format_ARGB32);
+        // The copy owns its pixels; the vector goes at the end of the loop.
+        icon.addPixmap(QPixmap::fromImage(picture.copy()));
     }
     return icon;
 }
@@ -272,6 +290,9 @@ public:
     void Initialize(const std::string& applicationTitle) override
     {
         if (QApplication::instance() == nullptr) {
+            // The form scales itself to the screen's density, and draws its
+            // pictures and grids in device pixels: Qt must not scale again.
+            qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
             // The program reads no command line, so Qt gets none either.
             static int argc = 1;
             static char name[] = "palette-viewer";
@@ -281,6 +302,17 @@ public:
         QApplication::setApplicationName(FromLocalBytes(applicationTitle));
         // Every window and the task-bar entry show it unless they have their own.
         QApplication::setWindowIcon(MainIcon());
+    }
+
+    int ScreenPixelsPerInch() override
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        return screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 96;
+    }
+
+    int DigitHeight(const TFont& font) override
+    {
+        return QFontMetrics(FontOf(font)).size(Qt::TextSingleLine, QStringLiteral("0")).height();
     }
 
     std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override { return std::make_unique<FormWindow>(form); }

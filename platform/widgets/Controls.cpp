@@ -3,6 +3,7 @@
 #include "Forms.h"
 
 #include <algorithm>
+#include <cstdint>
 
 TComponent::TComponent(TComponent* owner) : owner_(owner)
 {
@@ -49,6 +50,23 @@ void TControl::SetBounds(int left, int top, int width, int height)
     Top = top;
     Width = width;
     Height = height;
+}
+
+int ScaledRounded(int value, int multiplier, int divisor)
+{
+    const std::int64_t product = std::int64_t(value) * multiplier;
+    const std::int64_t half = divisor / 2;
+    return int(((product < 0) == (divisor < 0) ? product + half : product - half) / divisor);
+}
+
+void TControl::ScaleBy(int multiplier, int divisor)
+{
+    const int right = ScaledRounded(Left + Width, multiplier, divisor);
+    const int bottom = ScaledRounded(Top + Height, multiplier, divisor);
+    Left = ScaledRounded(Left, multiplier, divisor);
+    Top = ScaledRounded(Top, multiplier, divisor);
+    Width = right - Left;
+    Height = bottom - Top;
 }
 
 void TControl::Repaint()

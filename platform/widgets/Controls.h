@@ -40,6 +40,10 @@ private:
 
 class TForm;
 
+// value * multiplier / divisor, rounded to the nearest whole number, halves
+// away from zero.
+int ScaledRounded(int value, int multiplier, int divisor);
+
 // A visible control on a form. Its bounds are read when its native window
 // is made; Repaint and Invalidate reach that window once it exists.
 class TControl : public TComponent {
@@ -52,6 +56,9 @@ public:
     ~TControl() override;
 
     void SetBounds(int left, int top, int width, int height);
+    // Moves each edge, left, top, right and bottom, to edge * multiplier /
+    // divisor, rounded to the nearest pixel.
+    void ScaleBy(int multiplier, int divisor);
 
     // Paints the control before returning.
     void Repaint();
@@ -69,6 +76,9 @@ public:
     int Width = 0;
     int Height = 0;
     int TabOrder = -1;  // -1: takes no focus
+    // Shown as a tooltip while the pointer rests on the control; read when
+    // its native window is made. Empty: no tooltip.
+    std::string Hint;
 
 protected:
     std::unique_ptr<NativeWindow> native_;

@@ -26,6 +26,7 @@ void TForm::Show()
 {
     WidgetBackend& backend = TheWidgetBackend();
     if (!native_) {
+        ScaleToScreen(backend);
         native_ = backend.CreateFormWindow(*this);
         for (TControl* control : controls_)
             control->CreateNative(backend, *native_);
@@ -39,6 +40,21 @@ void TForm::Show()
     });
     if (first != controls_.end() && focusable(*first) && (*first)->Native() != nullptr)
         (*first)->Native()->SetFocus();
+}
+
+void TForm::ScaleToScreen(WidgetBackend& backend)
+{
+    const int screenPixelsPerInch = backend.ScreenPixelsPerInch();
+    if (!Scaled || screenPixelsPerInch == PixelsPerInch || screenPixelsPerInch <= 0)
+        return;
+    Font.Height = ScaledRounded(Font.Height, screenPixelsPerInch, PixelsPerInch);
+    PixelsPerInch = screenPixelsPerInch;
+    const int textHeight = backend.DigitHeight(Font);
+    if (textHeight == TextHeight || textHeight <= 0)
+        return;
+    for (TControl* control : controls_)
+        control->ScaleBy(textHeight, TextHeight);
+    TextHeight = textHeight;
 }
 
 namespace {

@@ -41,9 +41,22 @@ public:
     int Height = 0;
     TColor Color = clBtnFace;
     TFont Font;
+    // The density for which the font and the controls' bounds hold, and the
+    // height of the digit 0 in the font there. With Scaled on, a form built
+    // on a screen of another density scales them to it (see ScaleToScreen).
+    int PixelsPerInch = 96;
+    int TextHeight = 13;
+    bool Scaled = true;
 
 private:
     friend class TControl;
+
+    // On a screen of another density: the font height by its pixels per
+    // inch over PixelsPerInch; then, if the digit 0 of that font is no
+    // longer TextHeight high, every control's edges by the new height over
+    // TextHeight. The outer size and place stay, and so do the pictures,
+    // which are drawn in device pixels.
+    void ScaleToScreen(WidgetBackend& backend);
 
     std::string caption_;
     std::vector<TControl*> controls_;

@@ -11,6 +11,7 @@ class TButton;
 class TForm;
 class TImage;
 class TSaveDialog;
+struct TFont;
 
 class NativeWindow {
 public:
@@ -31,9 +32,15 @@ public:
     // Brings the toolkit up; the title names the application to the desktop.
     virtual void Initialize(const std::string& applicationTitle) = 0;
 
+    // The screen's density, in pixels per inch.
+    virtual int ScreenPixelsPerInch() = 0;
+    // The height that a line of the digit 0 takes in font, in pixels.
+    virtual int DigitHeight(const TFont& font) = 0;
+
     // A top-level window with the form's place, size, caption, colour and font.
     virtual std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) = 0;
-    // A push button that calls button.Click() when pressed.
+    // A push button that calls button.Click() when pressed, with
+    // button.Hint as its tooltip.
     virtual std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) = 0;
     // A control that paints image.Picture unscaled from its top-left corner
     // and, when the pointer rests on it, shows image.HintAt(x, y) for the

@@ -1,4 +1,5 @@
-// A button's native window: a system BUTTON on its form, in the form's font.
+// A button's native window: a system BUTTON on its form, in the form's font,
+// with the button's hint in a tooltip of its own.
 #pragma once
 
 #include "Win32Window.h"
@@ -9,9 +10,13 @@ class Win32FormWindow;
 class Win32ButtonWindow final : public Win32Window {
 public:
     Win32ButtonWindow(TButton& button, Win32FormWindow& form);
+    ~Win32ButtonWindow() override;
+    Win32ButtonWindow(const Win32ButtonWindow&) = delete;
+    Win32ButtonWindow& operator=(const Win32ButtonWindow&) = delete;
 
     void Click();
 
 private:
     TButton& button_;
+    HWND tooltip_ = nullptr;
 };

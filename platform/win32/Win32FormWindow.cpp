@@ -18,13 +18,12 @@ constexpr int ScrollLine = 8;
 Win32FormWindow::Win32FormWindow(TForm& form, Win32WidgetBackend& backend) : form_(form), backend_(backend)
 {
     backend_.AddForm(*this);
-    background_ = CreateSolidBrush(ToColorRef(form.Color));
-    font_ = CreateFontA(-form.Font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                        form.Font.Name.c_str());
+    font_ = CreateFontOf(form.Font);
     // The stored place and size are the outer ones, frame and title bar included.
+    // Owned by the application's window, which carries the task-bar button.
     handle_ = CreateWindowExA(0, ClassName, form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              form.Left, form.Top, form.Width, form.Height, nullptr, nullptr, Instance(), this);
+                              form.Left, form.Top, form.Width, form.Height, backend_.ApplicationWindow(), nullptr,
+                              Instance(), this);
 }
 
 Win32FormWindow::~Win32FormWindow()
@@ -32,7 +31,8 @@ Win32FormWindow::~Win32FormWindow()
     if (handle_ != nullptr && IsWindow(handle_))
         DestroyWindow(handle_);
     handle_ = nullptr;
-    DeleteObject(background_);
+    if (background_ != nullptr)
+        DeleteObject(background_);
     DeleteObject(font_);
     backend_.RemoveForm(*this);
 }
@@ -55,9 +55,15 @@ void Win32FormWindow::Show()
         for (const TabStop& stop : tabStops_)
             SetWindowPos(stop.handle, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateScrollBars();
+        backend_.ShowApplicationWindow();
         // The first show follows the launcher: maximized, minimized or normal.
         ShowWindow(handle_, SW_SHOWDEFAULT);
         UpdateWindow(handle_);
+        // Minimized, the program is its task-bar button alone.
+        if (IsIconic(handle_)) {
+            ShowWindow(handle_, SW_SHOWNOACTIVATE);
+            backend_.Minimize();
+        }
         return;
     }
     ShowWindow(handle_, SW_SHOW);
@@ -138,17 +144,29 @@ bool Win32FormWindow::ClickButton(HWND control)
     return false;
 }
 
+HBRUSH Win32FormWindow::Background()
+{
+    const COLORREF colour = ToColorRef(form_.Color);
+    if (background_ == nullptr || colour != backgroundColour_) {
+        if (background_ != nullptr)
+            DeleteObject(background_);
+        background_ = CreateSolidBrush(colour);
+        backgroundColour_ = colour;
+    }
+    return background_;
+}
+
 LRESULT Win32FormWindow::Receive(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_ERASEBKGND: {
         RECT client;
         GetClientRect(handle_, &client);
-        FillRect(reinterpret_cast<SystemHDC>(wParam), &client, background_);
+        FillRect(reinterpret_cast<SystemHDC>(wParam), &client, Background());
         return 1;
     }
     case WM_CTLCOLORBTN:
-        return reinterpret_cast<LRESULT>(background_);
+        return reinterpret_cast<LRESULT>(Background());
     case WM_SIZE:
         UpdateScrollBars();
         return 0;
@@ -187,6 +205,13 @@ LRESULT Win32FormWindow::Receive(UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (focusedControl_ != nullptr && IsWindow(focusedControl_)) {
             ::SetFocus(focusedControl_);
+            return 0;
+        }
+        break;
+    case WM_SYSCOMMAND:
+        // The main form minimizes into the application's task-bar button.
+        if ((wParam & 0xFFF0) == SC_MINIMIZE && &form_ == Application->MainForm()) {
+            backend_.Minimize();
             return 0;
         }
         break;

@@ -41,6 +41,9 @@ private:
     };
 
     LRESULT Receive(UINT message, WPARAM wParam, LPARAM lParam);
+    // A brush of the form's colour as it is now: a system colour follows
+    // the system's scheme.
+    HBRUSH Background();
     void UpdateScrollBars();
     void Scroll(int bar, int request);
     void ScrollTo(int x, int y);
@@ -49,6 +52,7 @@ private:
     TForm& form_;
     Win32WidgetBackend& backend_;
     HBRUSH background_ = nullptr;
+    COLORREF backgroundColour_ = 0;
     HFONT font_ = nullptr;
     int controlCount_ = 0;
     std::vector<TabStop> tabStops_;

@@ -19,36 +19,51 @@ constexpr UINT_PTR RestTimer = 1;
 constexpr UINT_PTR LeaveTimer = 2;
 constexpr UINT LeaveCheckMilliseconds = 100;
 
+// The system's own playback of a metafile, at its own size from the
+// control's top-left corner. A WMF with the placeable header becomes an
+// enhanced metafile first; one without has no size, and shows nothing.
+void PlayMetafile(SystemHDC dc, const TMetafile& metafile)
+{
+    constexpr std::size_t PlaceableHeaderBytes = 22;
+    constexpr std::uint8_t PlaceableKey[] = {0xD7, 0xCD, 0xC6, 0x9A};
+    const std::vector<std::uint8_t>& records = metafile.Records();
+    if (records.empty() || metafile.Width() <= 0 || metafile.Height() <= 0)
+        return;
+    HENHMETAFILE picture = nullptr;
+    if (metafile.Kind() == MetafileKind::Enhanced) {
+        picture = SetEnhMetaFileBits(UINT(records.size()), records.data());
+    } else {
+        if (records.size() <= PlaceableHeaderBytes || !std::equal(std::begin(PlaceableKey), std::end(PlaceableKey), records.begin()))
+            return;
+        // The extent in hundredths of a millimetre: the size is in pixels at 96 an inch.
+        const METAFILEPICT extent{MM_ANISOTROPIC, MulDiv(metafile.Width(), 2540, 96),
+                                  MulDiv(metafile.Height(), 2540, 96), nullptr};
+        picture = SetWinMetaFileBits(UINT(records.size() - PlaceableHeaderBytes),
+                                     records.data() + PlaceableHeaderBytes, dc, &extent);
+    }
+    if (picture == nullptr)
+        return;
+    const RECT bounds{0, 0, metafile.Width(), metafile.Height()};
+    PlayEnhMetaFile(dc, picture, &bounds);
+    DeleteEnhMetaFile(picture);
+}
+
 }  // namespace
 
 Win32ImageWindow::Win32ImageWindow(TImage& image, Win32FormWindow& form) : image_(image)
 {
-    background_ = ToColorRef(form.Form().Color);
     handle_ = CreateWindowExA(0, ClassName, "", WS_CHILD | WS_VISIBLE, image.Left, image.Top, image.Width,
                               image.Height, form.Handle(), nullptr, Instance(), this);
     form.IncludeControl(image, handle_);
-    CreateTooltip(form.Handle());
+    // The control places and shows the tip itself, so that the text always
+    // belongs to the point where the pointer came to rest.
+    tooltip_ = CreateTooltipWindow(form.Handle(), Tool());
 }
 
 Win32ImageWindow::~Win32ImageWindow()
 {
     if (tooltip_ != nullptr && IsWindow(tooltip_))
         DestroyWindow(tooltip_);
-}
-
-
-void Win32ImageWindow::CreateTooltip(HWND form)
-{
-    tooltip_ = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, Instance(),
-                               nullptr);
-    if (tooltip_ == nullptr)
-        return;
-    // The control places and shows the tip itself, so that the text always
-    // belongs to the point where the pointer came to rest.
-    TOOLINFOA tool = Tool();
-    SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
-    SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN) / 2);
 }
 
 TOOLINFOA Win32ImageWindow::Tool() const
@@ -126,7 +141,8 @@ void Win32ImageWindow::Paint()
     const int width = client.right;
     const int height = client.bottom;
     if (width > 0 && height > 0) {
-        const std::uint32_t red = GetRValue(background_), green = GetGValue(background_), blue = GetBValue(background_);
+        const COLORREF background = ToColorRef(image_.Parent()->Color);
+        const std::uint32_t red = GetRValue(background), green = GetGValue(background), blue = GetBValue(background);
         buffer_.assign(std::size_t(width) * height, (red << 16) | (green << 8) | blue);
 
         const TGraphic* graphic = image_.Picture.Graphic();
@@ -161,6 +177,9 @@ void Win32ImageWindow::Paint()
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, buffer_.data(), &info, DIB_RGB_COLORS);
+        // A metafile has no pixels: the system draws its records over the background.
+        if (const auto* metafile = dynamic_cast<const TMetafile*>(graphic))
+            PlayMetafile(dc, *metafile);
     }
     EndPaint(handle_, &paint);
 }

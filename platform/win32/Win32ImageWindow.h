@@ -29,11 +29,9 @@ private:
     void TimerElapsed(UINT_PTR timer);
     void HideHint();
 
-    void CreateTooltip(HWND form);
     TOOLINFOA Tool() const;
 
     TImage& image_;
-    COLORREF background_;
     std::vector<std::uint32_t> buffer_;
     HWND tooltip_ = nullptr;
     std::string hint_;  // the text shown, empty while none shows

@@ -25,9 +25,9 @@ std::vector<char> SystemFilter(const std::string& filter)
 
 }  // namespace
 
-// The title reaches the user through the error boxes; the task-bar entry
-// shows the form's caption.
-void Win32WidgetBackend::Initialize(const std::string& /*applicationTitle*/)
+// The title reaches the user through the error boxes and, as the title of
+// the application's window, the task bar.
+void Win32WidgetBackend::Initialize(const std::string& applicationTitle)
 {
     if (registered_)
         return;
@@ -57,6 +57,104 @@ void Win32WidgetBackend::Initialize(const std::string& /*applicationTitle*/)
     image.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     image.lpszClassName = Win32ImageWindow::ClassName;
     RegisterClassExA(&image);
+
+    WNDCLASSEXA application = form;
+    application.lpfnWndProc = ApplicationProcedure;
+    application.lpszClassName = ApplicationClassName;
+    RegisterClassExA(&application);
+    // No size, in the middle of the screen: only its task-bar button shows.
+    application_ = CreateWindowExA(0, ApplicationClassName, applicationTitle.c_str(),
+                                   WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr,
+                                   nullptr, Instance(), nullptr);
+    SetWindowLongPtrA(application_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+}
+
+void Win32WidgetBackend::ShowApplicationWindow()
+{
+    if (application_ != nullptr && !IsWindowVisible(application_))
+        ShowWindow(application_, SW_SHOWNOACTIVATE);
+}
+
+void Win32WidgetBackend::Minimize()
+{
+    if (application_ == nullptr || IsIconic(application_))
+        return;
+    for (Win32FormWindow* form : forms_)
+        ShowWindow(form->Handle(), SW_HIDE);
+    ShowWindow(application_, SW_MINIMIZE);
+}
+
+void Win32WidgetBackend::Restore()
+{
+    ShowWindow(application_, SW_RESTORE);
+    TForm* main = Application->MainForm();
+    if (main == nullptr || main->Native() == nullptr)
+        return;
+    const HWND form = static_cast<Win32FormWindow*>(main->Native())->Handle();
+    ShowWindow(form, SW_SHOW);
+    // The box or dialog that the form was showing, if any, takes the input again.
+    SetForegroundWindow(GetLastActivePopup(form));
+}
+
+LRESULT CALLBACK Win32WidgetBackend::ApplicationProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* backend = WindowOf<Win32WidgetBackend>(handle);
+    TForm* main = Application->MainForm();
+    const HWND form = main != nullptr && main->Native() != nullptr
+                          ? static_cast<Win32FormWindow*>(main->Native())->Handle()
+                          : nullptr;
+    switch (message) {
+    case WM_SYSCOMMAND:
+        // The task bar's commands for its button.
+        if (backend != nullptr && (wParam & 0xFFF0) == SC_RESTORE) {
+            backend->Restore();
+            return 0;
+        }
+        if (backend != nullptr && (wParam & 0xFFF0) == SC_MINIMIZE) {
+            backend->Minimize();
+            return 0;
+        }
+        break;
+    case WM_CLOSE:
+        // Closing the task-bar button closes the main form, and with it the program.
+        if (form != nullptr)
+            PostMessageA(form, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_ACTIVATE:
+        // Activated from the task bar while the form shows: the form takes it.
+        if (LOWORD(wParam) != WA_INACTIVE && form != nullptr && IsWindowVisible(form) && !IsIconic(handle)) {
+            SetActiveWindow(GetLastActivePopup(form));
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(handle, message, wParam, lParam);
+}
+
+// The density that the system reports to a program that declares itself
+// aware of it, as the manifest does.
+int Win32WidgetBackend::ScreenPixelsPerInch()
+{
+    const SystemHDC screen = GetDC(nullptr);
+    const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    return pixelsPerInch;
+}
+
+int Win32WidgetBackend::DigitHeight(const TFont& font)
+{
+    const HFONT handle = CreateFontOf(font);
+    const SystemHDC screen = GetDC(nullptr);
+    const HGDIOBJ previous = SelectObject(screen, handle);
+    SIZE extent{};
+    GetTextExtentPoint32A(screen, "0", 1, &extent);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(handle);
+    return extent.cy;
 }
 
 std::unique_ptr<NativeWindow> Win32WidgetBackend::CreateFormWindow(TForm& form)
@@ -90,7 +188,12 @@ void Win32WidgetBackend::RunMessageLoop()
 
 void Win32WidgetBackend::Finalize()
 {
+    if (application_ != nullptr) {
+        DestroyWindow(application_);
+        application_ = nullptr;
+    }
     if (registered_) {
+        UnregisterClassA(ApplicationClassName, Instance());
         UnregisterClassA(Win32FormWindow::ClassName, Instance());
         UnregisterClassA(Win32ImageWindow::ClassName, Instance());
         registered_ = false;

@@ -16,6 +16,8 @@ class Win32FormWindow;
 class Win32WidgetBackend final : public WidgetBackend {
 public:
     void Initialize(const std::string& applicationTitle) override;
+    int ScreenPixelsPerInch() override;
+    int DigitHeight(const TFont& font) override;
 
     std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override;
     std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) override;
@@ -31,10 +33,26 @@ public:
     void AddForm(Win32FormWindow& form);
     void RemoveForm(Win32FormWindow& form);
 
+    // The application's own window, as the platform's class library makes
+    // it: hidden behind a size of nothing, titled with the application
+    // title, it owns every form, so that its button, not theirs, stands in
+    // the task bar. Null before Initialize.
+    HWND ApplicationWindow() const { return application_; }
+    // Makes the task-bar button appear with the main form.
+    void ShowApplicationWindow();
+    // Minimizing the main form minimizes the application into its button;
+    // restoring that shows the main form again.
+    void Minimize();
+
 private:
+    static constexpr char ApplicationClassName[] = "TPaletteViewerApplication";
+    static LRESULT CALLBACK ApplicationProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
+    void Restore();
+
     bool IsForm(HWND handle) const;
     HWND OwnerWindow() const;
 
     bool registered_ = false;
+    HWND application_ = nullptr;
     std::vector<Win32FormWindow*> forms_;
 };

@@ -1,4 +1,27 @@
+#include "Forms.h"
+
+// Last, since it brings windows.h.
 #include "Win32Window.h"
+
+HFONT CreateFontOf(const TFont& font)
+{
+    // A negative height is the character's height without the leading.
+    return CreateFontA(-font.Height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, font.Name.c_str());
+}
+
+HWND CreateTooltipWindow(HWND form, TOOLINFOA tool)
+{
+    const HWND tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
+                                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                         CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, Instance(), nullptr);
+    if (tooltip == nullptr)
+        return nullptr;
+    tool.cbSize = TTTOOLINFOA_V2_SIZE;
+    SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+    SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, GetSystemMetrics(SM_CXSCREEN) / 2);
+    return tooltip;
+}
 
 Win32Window::~Win32Window()
 {

@@ -14,11 +14,19 @@ inline HINSTANCE Instance()
     return GetModuleHandleA(nullptr);
 }
 
-// TColor and COLORREF share their layout: red in the low byte.
+// TColor and COLORREF share their layout: red in the low byte. A system
+// colour is whatever the system has now, so it is resolved where it is painted.
 inline COLORREF ToColorRef(TColor color)
 {
+    if (IsSystemColor(color))
+        return GetSysColor(int(color & 0xFF));
     return static_cast<COLORREF>(color & 0xFFFFFF);
 }
+
+struct TFont;
+
+// The font of a form and its controls; the caller deletes it.
+HFONT CreateFontOf(const TFont& font);
 
 // Every native window keeps its C++ object in its user data.
 template <class Window>
@@ -42,6 +50,11 @@ Window* AttachedWindow(HWND handle, UINT message, LPARAM lParam)
 
 // Owns its window (and whatever handles a derived window adds), so it is
 // never copied.
+// A tooltip window of the common controls on form, holding tool, that wraps
+// its text at half the screen's width; nullptr when none can be made. The
+// caller destroys it.
+HWND CreateTooltipWindow(HWND form, TOOLINFOA tool);
+
 class Win32Window : public NativeWindow {
 public:
     Win32Window() = default;

@@ -18,6 +18,33 @@ TEST_F(AtomicFileTest, ReplacesALongerFileWhole)
     EXPECT_EQ(Entries(), std::vector<std::string>{"palette.pal"});
 }
 
+// What a killed save leaves, in the name of this version and of earlier
+// ones, goes at the next save into the folder; a user's own files stay,
+// even those of nearly the same name.
+TEST_F(AtomicFileTest, TheNextSaveDeletesTheLeftoversOfKilledSaves)
+{
+    Put(folder_ / UnfinishedSaveName(0x0123456789abcdef), std::vector<std::uint8_t>(1024, 7));
+    Put(folder_ / ".palette-viewer-3141592653.tmp", {});
+    const std::vector<std::string> kept = {".palette-viewer-notes.tmp", ".palette-viewer-unfinished-save-.tmp", "notes.tmp"};
+    for (const std::string& name : kept)
+        Put(folder_ / name, {1});
+    WriteFileAtomically((folder_ / "palette").string(), bytes_);
+    std::vector<std::string> expected = kept;
+    expected.push_back("palette");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(), expected);
+}
+
+TEST(UnfinishedSaveNameTest, SaysWhatItIsAndIsRecognised)
+{
+    EXPECT_EQ(UnfinishedSaveName(0xab), ".palette-viewer-unfinished-save-00000000000000ab.tmp");
+    EXPECT_TRUE(IsUnfinishedSaveName(UnfinishedSaveName(~std::uint64_t{0})));
+    EXPECT_TRUE(IsUnfinishedSaveName(".palette-viewer-42.tmp"));
+    for (const char* name : {"palette-viewer-42.tmp", ".palette-viewer-42.tmp.bmp", ".palette-viewer-4x2.tmp",
+                             ".palette-viewer-unfinished-save-xyz.tmp", ".palette-viewer-.tmp"})
+        EXPECT_FALSE(IsUnfinishedSaveName(name)) << name;
+}
+
 }  // namespace
 
 // Outside the unnamed namespace: each system instantiates it in a file of its own.
@@ -25,7 +52,9 @@ TEST_P(AtomicFileFailureTest, RaisesAndChangesNothing)
 {
     const fs::path target = GetParam().prepare(folder_.Path());
     const std::vector<std::string> before = Entries();
-    const std::vector<std::uint8_t> old = fs::is_regular_file(target) ? Contents(target) : std::vector<std::uint8_t>{};
+    std::error_code unreachable;  // a loop of links has no file at its end
+    const bool regular = fs::is_regular_file(target, unreachable);
+    const std::vector<std::uint8_t> old = regular ? Contents(target) : std::vector<std::uint8_t>{};
     try {
         WriteFileAtomically(target.string(), bytes_);
         FAIL() << "write succeeded";
@@ -33,7 +62,7 @@ TEST_P(AtomicFileFailureTest, RaisesAndChangesNothing)
         EXPECT_EQ(error.Message, "Cannot create file \"" + target.string() + "\". " + GetParam().reason);
     }
     EXPECT_EQ(Entries(), before);
-    if (fs::is_regular_file(target)) {
+    if (regular) {
         EXPECT_EQ(Contents(target), old);
     }
 }

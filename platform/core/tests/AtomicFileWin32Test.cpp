@@ -56,6 +56,31 @@ TEST_F(AtomicFileTest, AFileThatAnotherProgramHoldsOpenIsNotReplaced)
     EXPECT_EQ(Entries(), std::vector<std::string>{"palette"});
 }
 
+TEST_F(AtomicFileTest, EveryHardLinkGetsTheNewBytes)
+{
+    Put(folder_ / "palette", std::vector<std::uint8_t>(5000, 0xEE));
+    const std::string target = (folder_ / "palette").string();
+    ASSERT_TRUE(CreateHardLinkA((folder_ / "other").string().c_str(), target.c_str(), nullptr));
+    WriteFileAtomically(target, bytes_);
+    EXPECT_EQ(Contents(folder_ / "palette"), bytes_);
+    EXPECT_EQ(Contents(folder_ / "other"), bytes_);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"other", "palette"}));
+}
+
+// A leftover whose save still runs is held open without sharing, and is
+// not taken for stale.
+TEST_F(AtomicFileTest, ALeftoverThatASaveStillHoldsIsKept)
+{
+    const std::string name = UnfinishedSaveName(42);
+    Put(folder_ / name, {1});
+    const HANDLE holder = CreateFileA((folder_ / name).string().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    WriteFileAtomically((folder_ / "palette").string(), bytes_);
+    CloseHandle(holder);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{name, "palette"}));
+}
+
 TEST_F(AtomicFileTest, TheNullDeviceIsWrittenIntoAndNoFileAppears)
 {
     EXPECT_NO_THROW(WriteFileAtomically("NUL", bytes_));

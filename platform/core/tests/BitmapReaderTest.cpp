@@ -73,6 +73,35 @@ TEST_P(ColorTableTest, ReportsTheFileTableExactly)
 INSTANTIATE_TEST_SUITE_P(Kinds, ColorTableTest, testing::ValuesIn(TableCases()),
                          test_names::CaseName);
 
+// Whatever a load keeps, the stored table is every entry the header declares.
+TEST(StoredColorTable, IsEveryDeclaredEntryInOrderWithItsFourthByte)
+{
+    const auto table256 = DistinctTable(256);
+    std::vector<RGBQUAD> longTable = table256;
+    longTable.insert(longTable.end(), table256.begin(), table256.begin() + 44);
+    const struct {
+        const char* name;
+        BitmapSpec layout;
+        std::uint64_t storedEntries;
+        std::vector<RGBQUAD> expected;
+    } cases[] = {
+        {"run-length 8 bits", {.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table256, .pixels = {4, 7, 0, 1}}, 256, table256},
+        {"24 bits with an optimisation table", {.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 3, .colorTable = DistinctTable(3), .pixels = {1, 2, 3, 0}}, 3, DistinctTable(3)},
+        {"16 bits, the table after the masks", {.width = 2, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .colorsUsed = 2, .colorTable = DistinctTable(2, 9), .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}, 2, DistinctTable(2, 9)},
+        {"4 bits declaring 20 keeps all 20", {.width = 8, .height = 1, .bitCount = 4, .colorsUsed = 20, .colorTable = DistinctTable(20), .pixels = {0x01, 0x23, 0x45, 0x67}}, 20, DistinctTable(20)},
+        {"8 bits declaring 300 gives the first 256", {.width = 4, .height = 2, .colorsUsed = 300, .colorTable = longTable, .pixels = IndexRows(4, 2)}, 300, table256},
+        {"core header widens entries with 0", {.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0xFF, 0, 0, 0}}, 2, WithoutFourthByte(DistinctTable(2))},
+        {"24 bits without a table", {.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}, 0, {}},
+    };
+    for (const auto& test : cases) {
+        const Bytes file = BuildBitmapFile(test.layout);
+        const MemorySource source(file);
+        const BitmapFileInfo info = ReadBitmapFileInfo(source);
+        EXPECT_EQ(info.dib.storedEntries, test.storedEntries) << test.name;
+        EXPECT_EQ(ReadStoredColorTable(source, info.dib), test.expected) << test.name;
+    }
+}
+
 // --- Pixels ------------------------------------------------------------------
 
 TEST(BitmapPixels, IndexedRowsRunBottomUpUnlessHeightIsNegative)
@@ -183,6 +212,30 @@ TEST(BitmapPixels, MissingPixelDataReadsAsZeroWithoutError)
     EXPECT_EQ(direct.pixels.Pixel(0, 1), Raster::Opaque(255, 255, 255));
     EXPECT_EQ(direct.pixels.Pixel(1, 1), Raster::Opaque(0, 0, 0));
     EXPECT_EQ(direct.pixels.Pixel(0, 0), Raster::Opaque(0, 0, 0));
+}
+
+// A large picture over a file that holds only its bottom row: every row
+// past the data reads as entry 0, and a pixel written there changes alone,
+// however the raster keeps those rows.
+TEST(BitmapPixels, RowsPastTheDataOfALargePictureReadAsEntryZeroAndTakeWrites)
+{
+    constexpr int side = 4096;  // 64 MiB decoded, rows of 16 KiB
+    const auto table = DistinctTable(256);
+    DecodedBitmap bitmap = Read(BuildBitmapFile({.width = side, .height = side, .colorTable = table, .pixels = IndexRows(side, 1)}));
+    Raster& pixels = bitmap.pixels;
+    ASSERT_EQ(pixels.Height(), side);
+    EXPECT_EQ(pixels.Pixel(7, side - 1), Opaque(table[IndexRows(side, 1)[7]]));
+    for (const int y : {0, 1, 64, side / 2, side - 2})
+        for (const int x : {0, 1, side / 2, side - 1})
+            ASSERT_EQ(pixels.Pixel(x, y), Opaque(table[0])) << x << ", " << y;
+
+    pixels.Row(0)[1] = 0xFF123456;
+    pixels.Row(side / 2)[0] = 0xFF654321;
+    EXPECT_EQ(pixels.Pixel(1, 0), 0xFF123456u);
+    EXPECT_EQ(pixels.Pixel(0, side / 2), 0xFF654321u);
+    // Rows 64 apart, a MiB, and the rows around the written ones stay as they were.
+    for (const auto& [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 64}, {1, 256}, {0, side / 2 + 64}, {0, side / 2 - 64}})
+        EXPECT_EQ(pixels.Pixel(x, y), Opaque(table[0])) << x << ", " << y;
 }
 
 // Rows of 4096 bytes come in blocks of a few rows: the data ends inside one

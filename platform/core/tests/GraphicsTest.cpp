@@ -270,6 +270,23 @@ TEST_F(PictureFileTest, AGraphicIsOpaqueExactlyWhenItsPixelsAre)
     }
 }
 
+// A system that plays metafiles gets the file's own bytes and its kind.
+TEST_F(PictureFileTest, AMetafileKeepsItsRecordsForDrawing)
+{
+    const std::pair<const char*, Bytes> cases[] = {
+        {"placeable.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 1440, 720, 1440)},
+        {"enhanced.emf", picture_bytes::BuildEnhancedMetafile()},
+    };
+    for (const auto& [name, bytes] : cases) {
+        TPicture picture;
+        picture.LoadFromFile(Write(name, bytes));
+        const auto* metafile = dynamic_cast<const TMetafile*>(picture.Graphic());
+        ASSERT_NE(metafile, nullptr) << name;
+        EXPECT_EQ(metafile->Records(), bytes) << name;
+        EXPECT_EQ(metafile->Kind(), name[0] == 'e' ? MetafileKind::Enhanced : MetafileKind::Windows) << name;
+    }
+}
+
 TEST_F(PictureFileTest, HeaderAndTableReadNamesTheKindAndKeepsTheHeader)
 {
     const PictureColorTable bitmap = ReadPictureColorTable(Write("a.BMP", bitmap_));

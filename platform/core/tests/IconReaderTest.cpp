@@ -288,15 +288,22 @@ TEST(IconReaderTest, ReadsOnlyTheDirectoryAndTheChosenImage)
     EXPECT_EQ(source.bytesRead, 6 + 2 * 16 + chosen.size());
 }
 
-TEST(IconReaderTest, PictureBeyondThePixelLimitIsOutOfMemory)
+// 256 by 256 is the format's largest image, in either kind of image.
+TEST(IconReaderTest, TheLargestIconImageIsRead)
 {
     IconDibSpec layout;
-    layout.width = 20000;
-    layout.height = 20000;
+    layout.width = 256;
+    layout.height = 256;
     layout.bitCount = 1;
     layout.colorTable = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    const Raster dib = Read(SingleImageIcon(BuildIconDib(layout), 1)).pixels;
+    EXPECT_EQ(dib.Width(), 256);
+    EXPECT_EQ(dib.Height(), 256);
 
-    EXPECT_THROW(Read(SingleImageIcon(BuildIconDib(layout), 1)), EOSError);
+    const std::vector<std::uint32_t> pixels(256 * 256, 0x80112233);
+    const Raster png = Read(SingleImageIcon(picture_bytes::BuildRgbaPng(256, 256, pixels))).pixels;
+    EXPECT_EQ(png.Width(), 256);
+    EXPECT_EQ(png.Pixel(255, 255), 0x80112233u);
 }
 
 // An image just over the cap, in a file large enough to hold it: refused
@@ -385,6 +392,12 @@ std::vector<InvalidCase> InvalidCases()
         {"ImageSizeOfGigabytes", Patched(valid, IconEntryField(0, 8), 0xFFFFFF00)},  // image size
         {"PngSignatureThenGarbage", WithImage(Bytes(pngSignature).Append(Bytes(30, 0xAB)))},
         {"PngOverThePixelLimit", WithImage(picture_bytes::BuildPng(16385, 16384, smallRgba))},
+        // Past the 256 by 256 that an icon image can be, refused before decoding.
+        {"PngWiderThanAnIcon", WithImage(picture_bytes::BuildPng(257, 1, smallRgba))},
+        {"PngTallerThanAnIcon", WithImage(picture_bytes::BuildPng(1, 16384, smallRgba))},
+        {"DibWiderThanAnIcon", Patched(valid, ImageStart + 4, 257)},   // width
+        {"DibTallerThanAnIcon", Patched(valid, ImageStart + 8, 514)},  // height: colour and mask rows, 257 each
+        {"DibOfGigapixels", Patched(Patched(valid, ImageStart + 4, 16384), ImageStart + 8, 32768)},  // width, height
         // A 1 by 1 picture whose data inflates to 8 MiB: a deflate bomb.
         {"PngInflatesPastItsSize", WithImage(picture_bytes::BuildPng(1, 1, picture_bytes::ZlibZeros(8 << 20)))},
         // Half of the 40-byte header, with the image size saying so.

@@ -55,8 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         // missing row was read and decoded one by one.
         RegressionCase{"tall-4bit-rows-past-the-data.bmp", std::nullopt, 7, 16777214},
         // An icon DIB of 3 by 37683200 in 61 bytes: the same row-by-row decode
-        // of missing rows, then a row-by-row pass to make them opaque.
-        RegressionCase{"tall-icon-rows-past-the-data.ico", std::nullopt, 3, 37683200},
+        // of missing rows, then a row-by-row pass to make them opaque. No
+        // icon image is taller than 256 rows.
+        RegressionCase{"tall-icon-rows-past-the-data.ico", Messages::IconImageIsNotValid},
         // A PNG image whose first IDAT chunk is empty: stb copied zero bytes
         // to a null pointer. The rest of this PNG is broken too.
         RegressionCase{"png-empty-idat-first.ico", Messages::IconImageIsNotValid},

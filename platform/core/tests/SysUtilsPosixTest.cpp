@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -34,6 +35,24 @@ TEST(FolderSearch, PassesOverDotFilesAndFoldersOnlyWhenAsked)
         found.push_back(rec.Name);
     std::sort(found.begin(), found.end());
     EXPECT_EQ(found, (std::vector<std::string>{"b.bmp", "noext"}));
+}
+
+TEST(FileStatus, FollowsSymbolicLinks)
+{
+    TemporaryFolder folder;
+    const auto file = folder.Write("a.bmp", {'x'});
+    std::filesystem::create_symlink(file, folder / "link.bmp");
+    FileStatus original, linked;
+    ASSERT_EQ(GetFileStatus(file.string(), original), 0);
+    ASSERT_EQ(GetFileStatus((folder / "link.bmp").string(), linked), 0);
+    EXPECT_EQ(linked.identity, original.identity);
+    std::filesystem::create_symlink(folder / "absent.bmp", folder / "dangling.bmp");
+    EXPECT_EQ(GetFileStatus((folder / "dangling.bmp").string(), linked), ENOENT);
+
+    FileStatus device;
+    ASSERT_EQ(GetFileStatus("/dev/null", device), 0);
+    EXPECT_FALSE(device.isRegularFile);
+    EXPECT_FALSE(device.isFolder);
 }
 
 }  // namespace

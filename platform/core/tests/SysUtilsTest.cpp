@@ -1,5 +1,6 @@
 #include "SysUtils.h"
 
+#include "SystemErrorCodes.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -106,6 +107,35 @@ TEST_F(FolderSearchTest, MissingOrEmptyFolderReportsAnError)
     EXPECT_NE(FindFirst(absent + PathDelim + "*.*", faAnyFile, rec), 0);
     fs::create_directory(folder_ / "empty");
     EXPECT_NE(FindFirst((folder_ / "empty").string() + PathDelim + "*.bmp", faAnyFile, rec), 0);
+}
+
+// Every spelling of one file has one identity, and no other file shares it.
+TEST(FileStatus, OneIdentityForEverySpellingOfAFile)
+{
+    TemporaryFolder folder;
+    const std::string file = folder.Write("sub/a.bmp", {'x'}).string();
+    folder.Write("sub/b.bmp", {'x'});
+    fs::create_hard_link(file, folder / "linked.bmp");
+    const auto identity = [](const fs::path& path) {
+        FileStatus status;
+        EXPECT_EQ(GetFileStatus(path.string(), status), 0) << path;
+        EXPECT_FALSE(status.isFolder) << path;
+        EXPECT_TRUE(status.isRegularFile) << path;
+        return status.identity;
+    };
+    const FileIdentity original = identity(file);
+    const std::string sub = (folder / "sub").string();
+    EXPECT_EQ(identity(sub + PathDelim + "." + PathDelim + "a.bmp"), original);
+    EXPECT_EQ(identity(sub + PathDelim + ".." + PathDelim + "sub" + PathDelim + "a.bmp"), original);
+    EXPECT_EQ(identity(folder / "linked.bmp"), original);
+    EXPECT_NE(identity(folder / "sub/b.bmp"), original);
+
+    FileStatus status;
+    ASSERT_EQ(GetFileStatus(sub, status), 0);
+    EXPECT_TRUE(status.isFolder);
+    EXPECT_FALSE(status.isRegularFile);
+    EXPECT_NE(status.identity, original);
+    EXPECT_EQ(GetFileStatus(sub + PathDelim + "absent.bmp", status), system_error_codes::FileNotFound);
 }
 
 }  // namespace

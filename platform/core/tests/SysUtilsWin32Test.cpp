@@ -76,4 +76,12 @@ TEST(FolderSearch, EndsWithTheSystemsCodeForNoMoreFiles)
     EXPECT_EQ(result, ERROR_NO_MORE_FILES);
 }
 
+// The null device is written into, never replaced: it is no file that a save could harm.
+TEST(FileStatus, TheNullDeviceIsNoRegularFile)
+{
+    FileStatus status;
+    const int result = GetFileStatus("NUL", status);
+    EXPECT_TRUE(result != 0 || !status.isRegularFile) << result;
+}
+
 }  // namespace

@@ -37,6 +37,12 @@ std::unique_ptr<NativeWindow> MakeWindow(RecordingBackend& backend, const std::s
 
 void RecordingBackend::Initialize(const std::string&) {}
 
+int RecordingBackend::DigitHeight(const TFont& font)
+{
+    measuredFonts.push_back(font.Height);
+    return digitHeight;
+}
+
 std::unique_ptr<NativeWindow> RecordingBackend::CreateFormWindow(TForm& form)
 {
     return MakeWindow(*this, "form", form);
@@ -66,6 +72,9 @@ void RecordingBackend::Clear()
 {
     boxes.clear();
     requests.clear();
+    pixelsPerInch = 96;
+    digitHeight = 13;
+    measuredFonts.clear();
 }
 
 RecordingBackend& Recording()

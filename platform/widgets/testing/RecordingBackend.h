@@ -18,6 +18,8 @@ public:
     };
 
     void Initialize(const std::string& applicationTitle) override;
+    int ScreenPixelsPerInch() override { return pixelsPerInch; }
+    int DigitHeight(const TFont& font) override;
     std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override;
     std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) override;
     std::unique_ptr<NativeWindow> CreateImageWindow(TImage& image, NativeWindow& form) override;
@@ -27,7 +29,8 @@ public:
     bool ExecuteSaveDialog(TSaveDialog& dialog) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
 
-    // Forgets what was recorded so far.
+    // Forgets what was recorded so far, and puts the screen back to 96
+    // pixels per inch with a digit 13 pixels high.
     void Clear();
 
     // The error boxes, in the order shown.
@@ -36,6 +39,13 @@ public:
     // "button NAME", "image NAME" as windows are made, then "show NAME",
     // "text NAME TEXT", "invalidate NAME", "repaint NAME" and "focus NAME".
     std::vector<std::string> requests;
+
+    // The screen that the backend reports, and the digit height it measures
+    // in any font.
+    int pixelsPerInch = 96;
+    int digitHeight = 13;
+    // The font height of each measure, in order.
+    std::vector<int> measuredFonts;
 };
 
 // The backend of a program that links platform_widgets_testing.

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace {
 
 TEST(ApplicationTitle, IsTheFileNameCutAtItsFirstDotAndLowerCasedAfterTheFirstLetter)
@@ -149,6 +151,97 @@ TEST(ImageCanvas, APictureOtherThanABitmapCannotBeDrawnOn)
     } catch (const EInvalidOperation& error) {
         EXPECT_EQ(error.Message, "Can only modify an image if it contains a bitmap");
     }
+}
+
+TEST(ScaledRounded, RoundsHalvesAwayFromZero)
+{
+    const std::array<int, 4> cases[] = {
+        // value, multiplier, divisor, result
+        {11, 144, 96, 17},  // 16.5
+        {11, 120, 96, 14},  // 13.75
+        {8, 20, 13, 12},    // 12.31
+        {1, 1, 2, 1},
+        {-1, 1, 2, -1},
+        {-11, 144, 96, -17},
+        {0, 7, 3, 0},
+    };
+    for (const auto& [value, multiplier, divisor, result] : cases)
+        EXPECT_EQ(ScaledRounded(value, multiplier, divisor), result) << value << " * " << multiplier << " / " << divisor;
+}
+
+struct DensityCase {
+    const char* name;
+    int pixelsPerInch;
+    int digitHeight;  // what the toolkit measures in the scaled font
+    int fontHeight;   // the font afterwards
+    TRect button;     // a control at 8,8 to 65,41 afterwards
+    TRect image;      // one at 272,48 to 528,305
+};
+
+class ScreenDensity : public testing::TestWithParam<DensityCase> {};
+
+TEST_P(ScreenDensity, ScalesTheFontByDensityAndTheControlsByTheDigitHeight)
+{
+    const DensityCase& density = GetParam();
+    Recording().Clear();
+    Recording().pixelsPerInch = density.pixelsPerInch;
+    Recording().digitHeight = density.digitHeight;
+
+    TForm form(nullptr);
+    form.Left = 237;
+    form.Top = 198;
+    form.Width = 553;
+    form.Height = 354;
+    form.Font = TFont{"MS Sans Serif", 11, clBlack};
+    TButton* button = new TButton(&form);
+    button->SetBounds(8, 8, 57, 33);
+    TImage* image = new TImage(&form);
+    image->SetBounds(272, 48, 256, 257);
+
+    form.Show();
+    form.Show();  // the form is built once, and scaled once
+
+    EXPECT_EQ(form.Font.Height, density.fontHeight);
+    const auto edges = [](const TControl& control) {
+        return TRect{control.Left, control.Top, control.Left + control.Width, control.Top + control.Height};
+    };
+    EXPECT_EQ(edges(*button), density.button);
+    EXPECT_EQ(edges(*image), density.image);
+    // The outer place and size never scale.
+    EXPECT_EQ((TRect{form.Left, form.Top, form.Width, form.Height}), (TRect{237, 198, 553, 354}));
+    // The digit is measured in the scaled font, and only off 96 pixels per inch.
+    if (density.pixelsPerInch == 96)
+        EXPECT_TRUE(Recording().measuredFonts.empty());
+    else
+        EXPECT_EQ(Recording().measuredFonts, std::vector<int>{density.fontHeight});
+    Recording().Clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Densities, ScreenDensity,
+    testing::Values(DensityCase{"At96NothingChanges", 96, 20, 11, {8, 8, 65, 41}, {272, 48, 528, 305}},
+                    DensityCase{"ADigitOf13KeepsTheControls", 144, 13, 17, {8, 8, 65, 41}, {272, 48, 528, 305}},
+                    // 8 * 20/13 = 12.3, 65 * 20/13 = 100, 41 * 20/13 = 63.08; 272 → 418.46, 48 → 73.8, 528 → 812.3, 305 → 469.2
+                    DensityCase{"At144ADigitOf20", 144, 20, 17, {12, 12, 100, 63}, {418, 74, 812, 469}},
+                    // 8 * 16/13 = 9.8, 65 → 80, 41 → 50.5; 272 → 334.8, 48 → 59.1, 528 → 649.8, 305 → 375.4
+                    DensityCase{"At120ADigitOf16", 120, 16, 14, {10, 10, 80, 50}, {335, 59, 650, 375}},
+                    // Fewer pixels per inch: everything shrinks.
+                    DensityCase{"At72ADigitOf10", 72, 10, 8, {6, 6, 50, 32}, {209, 37, 406, 235}}),
+    [](const testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
+
+TEST(ScreenDensity, AFormThatIsNotScaledKeepsItsFontAndControls)
+{
+    Recording().Clear();
+    Recording().pixelsPerInch = 144;
+    Recording().digitHeight = 20;
+    TForm form(nullptr);
+    form.Scaled = false;
+    TButton* button = new TButton(&form);
+    button->SetBounds(8, 8, 57, 33);
+    form.Show();
+    EXPECT_EQ(form.Font.Height, 11);
+    EXPECT_EQ((TRect{button->Left, button->Top, button->Width, button->Height}), (TRect{8, 8, 57, 33}));
+    Recording().Clear();
 }
 
 }  // namespace

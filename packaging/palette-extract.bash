@@ -1,0 +1,44 @@
+# bash completion for palette-extract(1). The options and the format names
+# are read from the program's own --help, so they follow it.
+
+# Prints the format names that the -f block of the usage text lists, one a line.
+_palette_extract_formats()
+{
+    "$1" --help 2>/dev/null | awk '
+        /^  -/ { listing = ($1 == "-f"); if (listing) sub(/^  -f +[A-Z]+/, "") }
+        listing && match($0, /^ +[a-z0-9_-]+( \(default\))?:/) {
+            name = substr($0, RSTART, RLENGTH)
+            sub(/ \(default\)/, "", name)
+            gsub(/[ :]/, "", name)
+            print name
+        }'
+}
+
+# Prints every option that the usage text lists.
+_palette_extract_options()
+{
+    "$1" --help 2>/dev/null | awk '/^  -/ { print $1 }'
+}
+
+_palette_extract()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    case $prev in
+        -f)
+            mapfile -t COMPREPLY < <(compgen -W "$(_palette_extract_formats "$1")" -- "$cur")
+            return
+            ;;
+        -o)
+            _filedir
+            return
+            ;;
+    esac
+    if [[ $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$(_palette_extract_options "$1")" -- "$cur")
+        return
+    fi
+    _filedir
+} &&
+    complete -F _palette_extract palette-extract
