@@ -53,8 +53,9 @@ test-install:
 
 # palette-extract against the programs its files meet: pictures that Pillow
 # and ImageMagick write are read here equal to Pillow's getpalette(), and the
-# palettes written here are loaded by GIMP 2.10 in batch mode, every entry
-# compared. Needs no display.
+# palettes written here are loaded by GIMP 2.10, every entry compared: GIMP
+# palettes in batch mode, JASC, ACT and RIFF through GIMP's Import Palette
+# dialog on an Xvfb display of its own.
 test-interop: build
 	@scripts/install-deps.sh gimp python3-pil imagemagick
 	scripts/test-interop.py $(BUILD_DIR)

@@ -137,7 +137,12 @@ PaletteInput ReadPaletteInput(InputKind kind, const ByteSource& source)
     switch (kind) {
     case InputKind::Bitmap: {
         const BitmapFileInfo info = ReadBitmapFileInfo(source);
-        return {InputKind::Bitmap, info.dib.ReportedColorTable(), std::to_string(info.dib.header.bitCount) + " bpp"};
+        std::vector<RGBQUAD> table = info.dib.ReportedColorTable();
+        // As for a bitmap under its own name: no palette of black for a table that is not there.
+        if (table.empty())
+            throw ENoColorTable("a bitmap of " + std::to_string(info.dib.header.bitCount) +
+                                " bits per pixel with no table that Load copies");
+        return {InputKind::Bitmap, std::move(table), std::to_string(info.dib.header.bitCount) + " bpp"};
     }
     case InputKind::Png:
         return ReadPngPalette(source);

@@ -89,8 +89,15 @@ struct Existing {
 
 Existing LookAt(const std::string& target)
 {
-    const HANDLE probe = CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // The link count needs the right to read attributes; a device that
+    // refuses it is looked at with no access at all.
+    auto open = [&](DWORD access) {
+        return CreateFileA(target.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE probe = open(FILE_READ_ATTRIBUTES);
+    if (probe == INVALID_HANDLE_VALUE)
+        probe = open(0);
     if (probe == INVALID_HANDLE_VALUE)
         return {};
     Existing existing;

@@ -32,7 +32,9 @@ TEST(PngPalette, StepsOverTheChunksBeforePlteUnread)
     EXPECT_EQ(png.table, WithoutFourthByte(table));
 }
 
+// A file that a reader refuses, and the message it refuses it with.
 struct Refusal {
+    InputKind kind;
     const char* name;
     Bytes file;
     std::string message;
@@ -43,11 +45,11 @@ void PrintTo(const Refusal& refusal, std::ostream* out)
     *out << refusal.name;
 }
 
-class PngRefusal : public testing::TestWithParam<Refusal> {};
+class ReaderRefusal : public testing::TestWithParam<Refusal> {};
 
-TEST_P(PngRefusal, SaysWhy)
+TEST_P(ReaderRefusal, SaysWhy)
 {
-    EXPECT_EQ(RefusalOf(InputKind::Png, GetParam().file), GetParam().message);
+    EXPECT_EQ(RefusalOf(GetParam().kind, GetParam().file), GetParam().message);
 }
 
 // The first bytes of a file, as a cut copy would hold them.
@@ -68,25 +70,25 @@ constexpr std::size_t IhdrWidth = 16;
 constexpr std::size_t PlteFirstEntry = 41;
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, PngRefusal,
+    png, ReaderRefusal,
     testing::Values(
-        Refusal{"plte_crc", WithByteFlipped(IndexedPng, PlteFirstEntry), "PNG image is not valid (CRC of PLTE)"},
-        Refusal{"ihdr_crc", WithByteFlipped(IndexedPng, IhdrWidth), "PNG image is not valid (CRC of IHDR)"},
-        Refusal{"no_signature", WithByteFlipped(IndexedPng, 1), "PNG image is not valid (no PNG signature)"},
-        Refusal{"truecolour", BuildIndexedPng({.table = DistinctTable(2), .colorType = 2}), "no colour table (a truecolour PNG)"},
-        Refusal{"greyscale", BuildIndexedPng({.colorType = 0, .withTable = false}), "no colour table (a greyscale PNG)"},
-        Refusal{"no_plte", BuildIndexedPng({.withTable = false}), "PNG image is not valid (no PLTE before the image data)"},
-        Refusal{"257_entries", BuildIndexedPng({.table = DistinctTable(257)}),
+        Refusal{InputKind::Png, "plte_crc", WithByteFlipped(IndexedPng, PlteFirstEntry), "PNG image is not valid (CRC of PLTE)"},
+        Refusal{InputKind::Png, "ihdr_crc", WithByteFlipped(IndexedPng, IhdrWidth), "PNG image is not valid (CRC of IHDR)"},
+        Refusal{InputKind::Png, "no_signature", WithByteFlipped(IndexedPng, 1), "PNG image is not valid (no PNG signature)"},
+        Refusal{InputKind::Png, "truecolour", BuildIndexedPng({.table = DistinctTable(2), .colorType = 2}), "no colour table (a truecolour PNG)"},
+        Refusal{InputKind::Png, "greyscale", BuildIndexedPng({.colorType = 0, .withTable = false}), "no colour table (a greyscale PNG)"},
+        Refusal{InputKind::Png, "no_plte", BuildIndexedPng({.withTable = false}), "PNG image is not valid (no PLTE before the image data)"},
+        Refusal{InputKind::Png, "257_entries", BuildIndexedPng({.table = DistinctTable(257)}),
                 "PNG image is not valid (257 entries, more than the 256 a palette holds)"},
-        Refusal{"plte_not_of_triples", [] {
+        Refusal{InputKind::Png, "plte_not_of_triples", [] {
                     Bytes png = BuildIndexedPng({.withTable = false});
                     const Bytes plte = picture_bytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
                     png.insert(png.begin() + 33, plte.begin(), plte.end());
                     return png;
                 }(),
                 "PNG image is not valid (PLTE of 4 bytes)"},
-        Refusal{"cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
-        Refusal{"huge_chunk_length", [] {
+        Refusal{InputKind::Png, "cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
+        Refusal{InputKind::Png, "huge_chunk_length", [] {
                     Bytes png = BuildIndexedPng({.table = DistinctTable(2)});
                     png[33] = 0x80;  // PLTE's length: 2^31 and more
                     return png;
@@ -123,28 +125,21 @@ TEST(GifPalette, ReadsTheFirstImagesLocalTablePastTheExtensions)
     EXPECT_EQ(gif.detail, "local table of the first image");
 }
 
-class GifRefusal : public testing::TestWithParam<Refusal> {};
-
-TEST_P(GifRefusal, SaysWhy)
-{
-    EXPECT_EQ(RefusalOf(InputKind::Gif, GetParam().file), GetParam().message);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Files, GifRefusal,
+    gif, ReaderRefusal,
     testing::Values(
-        Refusal{"no_table", BuildGif({}), "no colour table (a GIF without a global table or a local table on its first image)"},
-        Refusal{"no_image", BuildGif({.withImage = false}), "no colour table (a GIF without a global table or any image)"},
-        Refusal{"bad_block", [] {
+        Refusal{InputKind::Gif, "no_table", BuildGif({}), "no colour table (a GIF without a global table or a local table on its first image)"},
+        Refusal{InputKind::Gif, "no_image", BuildGif({.withImage = false}), "no colour table (a GIF without a global table or any image)"},
+        Refusal{InputKind::Gif, "bad_block", [] {
                     Bytes gif = BuildGif({});
                     gif[13] = 0x99;  // the first block's introducer
                     return gif;
                 }(),
                 "GIF image is not valid (block introducer 153)"},
-        Refusal{"cut_in_global_table", Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40), "Stream read error"},
-        Refusal{"cut_in_extension", Prefix(BuildGif({.blocksBeforeImage = {GifExtension(0xFE, Bytes(300, 'x'))}}), 200),
+        Refusal{InputKind::Gif, "cut_in_global_table", Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40), "Stream read error"},
+        Refusal{InputKind::Gif, "cut_in_extension", Prefix(BuildGif({.blocksBeforeImage = {GifExtension(0xFE, Bytes(300, 'x'))}}), 200),
                 "Stream read error"},
-        Refusal{"no_signature", Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0}, "GIF image is not valid (no GIF87a or GIF89a signature)"}),
+        Refusal{InputKind::Gif, "no_signature", Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0}, "GIF image is not valid (no GIF87a or GIF89a signature)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifPalette, GivesUpAfterItsCapOfBlocksBeforeTheImage)
@@ -185,30 +180,23 @@ INSTANTIATE_TEST_SUITE_P(Depths, PcxHeaderPalette,
                          testing::Values(PcxHeaderCase{1, 4, 16}, PcxHeaderCase{4, 1, 16}, PcxHeaderCase{1, 1, 2},
                                          PcxHeaderCase{2, 1, 4}, PcxHeaderCase{1, 3, 8}));
 
-class PcxRefusal : public testing::TestWithParam<Refusal> {};
-
-TEST_P(PcxRefusal, SaysWhy)
-{
-    EXPECT_EQ(RefusalOf(InputKind::Pcx, GetParam().file), GetParam().message);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Files, PcxRefusal,
+    pcx, ReaderRefusal,
     testing::Values(
-        Refusal{"no_end_table", BuildPcx({}), "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
-        Refusal{"wrong_marker", BuildPcx({.endTable = DistinctTable(256), .endMarker = 0x0D}),
+        Refusal{InputKind::Pcx, "no_end_table", BuildPcx({}), "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
+        Refusal{InputKind::Pcx, "wrong_marker", BuildPcx({.endTable = DistinctTable(256), .endMarker = 0x0D}),
                 "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
-        Refusal{"version_3_end_table", BuildPcx({.version = 3, .endTable = DistinctTable(256)}),
+        Refusal{InputKind::Pcx, "version_3_end_table", BuildPcx({.version = 3, .endTable = DistinctTable(256)}),
                 "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
-        Refusal{"24_bits", BuildPcx({.planes = 3}), "no colour table (a PCX of 24 bits per pixel)"},
-        Refusal{"5_planes", BuildPcx({.bitsPerPixel = 1, .planes = 5}), "PCX image is not valid (5 planes)"},
-        Refusal{"not_zsoft", [] {
+        Refusal{InputKind::Pcx, "24_bits", BuildPcx({.planes = 3}), "no colour table (a PCX of 24 bits per pixel)"},
+        Refusal{InputKind::Pcx, "5_planes", BuildPcx({.bitsPerPixel = 1, .planes = 5}), "PCX image is not valid (5 planes)"},
+        Refusal{InputKind::Pcx, "not_zsoft", [] {
                     Bytes pcx = BuildPcx({});
                     pcx[0] = 11;  // manufacturer
                     return pcx;
                 }(),
                 "PCX image is not valid (no PCX header)"},
-        Refusal{"cut_header", Prefix(BuildPcx({}), 100), "Stream read error"}),
+        Refusal{InputKind::Pcx, "cut_header", Prefix(BuildPcx({}), 100), "Stream read error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- TGA ----
@@ -249,25 +237,18 @@ TEST(TgaPalette, PutsTheMapAtItsFirstIndexWithZerosBefore)
     EXPECT_EQ(std::vector<RGBQUAD>(tga.table.begin() + 246, tga.table.end()), WithoutFourthByte(table));
 }
 
-class TgaRefusal : public testing::TestWithParam<Refusal> {};
-
-TEST_P(TgaRefusal, SaysWhy)
-{
-    EXPECT_EQ(RefusalOf(InputKind::Tga, GetParam().file), GetParam().message);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    Files, TgaRefusal,
+    tga, ReaderRefusal,
     testing::Values(
-        Refusal{"no_map", BuildTga({.imageType = 2, .colorMapType = 0}), "no colour table (a TGA of type 2 without a colour map)"},
-        Refusal{"truecolour_with_map", BuildTga({.imageType = 2, .mapEntries = BlueGreenRed(DistinctTable(4))}),
+        Refusal{InputKind::Tga, "no_map", BuildTga({.imageType = 2, .colorMapType = 0}), "no colour table (a TGA of type 2 without a colour map)"},
+        Refusal{InputKind::Tga, "truecolour_with_map", BuildTga({.imageType = 2, .mapEntries = BlueGreenRed(DistinctTable(4))}),
                 "no colour table (a TGA of type 2, whose pixels do not index its map)"},
-        Refusal{"empty_map", BuildTga({}), "no colour table (a TGA whose colour map has no entries)"},
-        Refusal{"past_256", BuildTga({.firstEntry = 250, .mapEntries = BlueGreenRed(DistinctTable(7))}),
+        Refusal{InputKind::Tga, "empty_map", BuildTga({}), "no colour table (a TGA whose colour map has no entries)"},
+        Refusal{InputKind::Tga, "past_256", BuildTga({.firstEntry = 250, .mapEntries = BlueGreenRed(DistinctTable(7))}),
                 "TGA image is not valid (257 entries, more than the 256 a palette holds)"},
-        Refusal{"entry_size", BuildTga({.entryBits = 8, .mapEntries = Bytes(4, 1)}), "TGA image is not valid (colour map entries of 8 bits)"},
-        Refusal{"map_type", BuildTga({.colorMapType = 2}), "TGA image is not valid (colour map type 2)"},
-        Refusal{"cut_map", BuildTga({.mapLength = 100, .mapEntries = BlueGreenRed(DistinctTable(4))}), "Stream read error"}),
+        Refusal{InputKind::Tga, "entry_size", BuildTga({.entryBits = 8, .mapEntries = Bytes(4, 1)}), "TGA image is not valid (colour map entries of 8 bits)"},
+        Refusal{InputKind::Tga, "map_type", BuildTga({.colorMapType = 2}), "TGA image is not valid (colour map type 2)"},
+        Refusal{InputKind::Tga, "cut_map", BuildTga({.mapLength = 100, .mapEntries = BlueGreenRed(DistinctTable(4))}), "Stream read error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -97,6 +97,16 @@ TEST(PaletteInputFile, ReadsByContentAndRefusesWhatNoReaderKnowsAsLoadWould)
         EXPECT_EQ(error.Message, "Unknown picture file extension (.txt)");
     }
     EXPECT_THROW(ReadPaletteInputFile((folder / "missing.png").string()), EFOpenError);
+
+    // A bitmap under another name, read as Load would read it: a 24-bit one has no table.
+    const std::string truecolour = folder.Write("photo.dat", bitmap_bytes::BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24,
+                                                                                          .pixels = {1, 2, 3, 0}})).string();
+    try {
+        ReadPaletteInputFile(truecolour);
+        FAIL() << "read a table from a 24-bit bitmap";
+    } catch (const ENoColorTable& error) {
+        EXPECT_EQ(error.Message, "no colour table (a bitmap of 24 bits per pixel with no table that Load copies)");
+    }
 }
 
 }  // namespace
