@@ -5,7 +5,7 @@
 _palette_extract_formats()
 {
     "$1" --help 2>/dev/null | awk '
-        /^  -/ { listing = ($1 == "-f"); if (listing) sub(/^  -f +[A-Z]+/, "") }
+        /^  -/ { listing = ($1 ~ /^-f,?$/); next }
         listing && match($0, /^ +[a-z0-9_-]+( \(default\))?:/) {
             name = substr($0, RSTART, RLENGTH)
             sub(/ \(default\)/, "", name)
@@ -14,10 +14,17 @@ _palette_extract_formats()
         }'
 }
 
-# Prints every option that the usage text lists.
+# Prints every option that the usage text lists: an option line names a
+# short and a long form ("-o, --output=FILE") or one, then two spaces or
+# more before its text.
 _palette_extract_options()
 {
-    "$1" --help 2>/dev/null | awk '/^  -/ { print $1 }'
+    "$1" --help 2>/dev/null | awk '
+        /^  -/ {
+            sub(/^  /, ""); sub(/  .*/, "")
+            n = split($0, forms, ", ")
+            for (i = 1; i <= n; i++) { sub(/=.*/, "", forms[i]); print forms[i] }
+        }'
 }
 
 _palette_extract()
@@ -26,11 +33,11 @@ _palette_extract()
     _init_completion || return
 
     case $prev in
-        -f)
+        -f | --format)
             mapfile -t COMPREPLY < <(compgen -W "$(_palette_extract_formats "$1")" -- "$cur")
             return
             ;;
-        -o)
+        -o | --output)
             _filedir
             return
             ;;

@@ -83,8 +83,9 @@ for page in palette-extract palette-viewer; do
 done
 # The manual names every option and every format that --help does.
 "$prefix/bin/palette-extract" --help >"$work/help.txt"
-for option in $(awk '/^  -/ { print $1 }' "$work/help.txt"); do
-  grep -q -- "^ *$option\b" "$work/palette-extract.txt" || fail "palette-extract.1 lacks $option"
+# An option line names a short and a long form ("-o, --output=FILE") or one.
+for option in $(grep -E '^  -' "$work/help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
+  grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-extract.txt" || fail "palette-extract.1 lacks $option"
 done
 echo "both validators pass; both pages render without warnings and the manual names every option"
 
