@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QImage>
@@ -28,10 +29,17 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 namespace {
 
@@ -211,6 +219,151 @@ QIcon MainIcon()
     return icon;
 }
 
+// Shows a control's pixels on an X display through shared memory segments of
+// its own, which take turns. Qt's backing store has one segment for the whole
+// window and waits for the X server before it paints over a region it showed
+// last, a round trip for each repaint of the same control; here a segment is
+// waited for only when the server has not yet answered the request that
+// followed its last use, three repaints before.
+class SharedMemoryScreen {
+public:
+    // None where the display is not an X server on this machine with
+    // shared memory and 32-bit pixels of depth 24 (Qt's RGB32).
+    static std::unique_ptr<SharedMemoryScreen> Open(QWidget& control)
+    {
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (x11 == nullptr || x11->connection() == nullptr)
+            return nullptr;
+        xcb_connection_t* connection = x11->connection();
+        const xcb_window_t window = xcb_window_t(control.window()->winId());
+        const xcb_setup_t* setup = xcb_get_setup(connection);
+        bool rgb32 = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+        bool formatFound = false;
+        for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem > 0; xcb_format_next(&format))
+            if (format.data->depth == 24)
+                formatFound = format.data->bits_per_pixel == 32;
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
+        rgb32 = rgb32 && formatFound && geometry != nullptr && geometry->depth == 24;
+        std::free(geometry);
+        xcb_shm_query_version_reply_t* version =
+            xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
+        const bool shared = version != nullptr;
+        std::free(version);
+        if (!rgb32 || !shared)
+            return nullptr;
+        auto screen = std::unique_ptr<SharedMemoryScreen>(new SharedMemoryScreen(connection, window, control.size()));
+        for (Segment& segment : screen->segments_)
+            if (!screen->Attach(segment))
+                return nullptr;
+        return screen;
+    }
+
+    ~SharedMemoryScreen()
+    {
+        for (Segment& segment : segments_) {
+            if (segment.busy)
+                xcb_discard_reply(connection_, segment.answer);
+            if (segment.attached)
+                xcb_shm_detach(connection_, segment.id);
+            if (segment.pixels != nullptr)
+                shmdt(segment.pixels);
+        }
+        if (gc_ != 0)
+            xcb_free_gc(connection_, gc_);
+        xcb_flush(connection_);
+    }
+
+    // Paints the control's part `changed` with `draw` and shows it where the
+    // control is visible in its window. False when the control has another
+    // size than the segments, which then show nothing.
+    template <typename Draw>
+    bool Show(QWidget& control, const QRect& changed, Draw draw)
+    {
+        if (control.size() != size_ || xcb_window_t(control.window()->winId()) != window_)
+            return false;
+        Segment& segment = segments_[next_];
+        next_ = (next_ + 1) % segments_.size();
+        Settle(segment);
+        QImage surface(segment.pixels, size_.width(), size_.height(), qsizetype(size_.width()) * 4,
+                       QImage::Format_RGB32);
+        {
+            QPainter painter(&surface);
+            painter.setClipRect(changed);
+            draw(painter);
+        }
+        const QPoint origin = control.mapTo(control.window(), QPoint(0, 0));
+        for (const QRect& part : control.visibleRegion() & changed)
+            xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(size_.width()), std::uint16_t(size_.height()),
+                              std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
+                              std::uint16_t(part.height()), std::int16_t(origin.x() + part.x()),
+                              std::int16_t(origin.y() + part.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.id, 0);
+        // Its answer comes once the server has read the segment.
+        segment.answer = xcb_get_input_focus(connection_).sequence;
+        segment.busy = true;
+        xcb_flush(connection_);
+        return true;
+    }
+
+private:
+    struct Segment {
+        xcb_shm_seg_t id = 0;
+        std::uint8_t* pixels = nullptr;
+        bool attached = false;
+        bool busy = false;
+        unsigned int answer = 0;
+    };
+
+    SharedMemoryScreen(xcb_connection_t* connection, xcb_window_t window, QSize size)
+        : connection_(connection), window_(window), size_(size)
+    {
+        gc_ = xcb_generate_id(connection_);
+        xcb_create_gc(connection_, gc_, window_, 0, nullptr);
+    }
+
+    bool Attach(Segment& segment)
+    {
+        const int shmid = shmget(IPC_PRIVATE, std::size_t(size_.width()) * size_.height() * 4, IPC_CREAT | 0600);
+        if (shmid == -1)
+            return false;
+        void* pixels = shmat(shmid, nullptr, 0);
+        if (pixels == reinterpret_cast<void*>(-1)) {
+            shmctl(shmid, IPC_RMID, nullptr);
+            return false;
+        }
+        segment.pixels = static_cast<std::uint8_t*>(pixels);
+        segment.id = xcb_generate_id(connection_);
+        xcb_generic_error_t* error =
+            xcb_request_check(connection_, xcb_shm_attach_checked(connection_, segment.id, std::uint32_t(shmid), 0));
+        // Attached, the segment lives until both sides let it go.
+        shmctl(shmid, IPC_RMID, nullptr);
+        segment.attached = error == nullptr;
+        std::free(error);
+        return segment.attached;
+    }
+
+    // Waits, if it must, until the server has read the segment.
+    void Settle(Segment& segment)
+    {
+        if (!segment.busy)
+            return;
+        segment.busy = false;
+        void* reply = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (xcb_poll_for_reply(connection_, segment.answer, &reply, &error) == 0)
+            reply = xcb_wait_for_reply(connection_, segment.answer, &error);
+        std::free(reply);
+        std::free(error);
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    QSize size_;
+    xcb_gcontext_t gc_ = 0;
+    std::array<Segment, 3> segments_;
+    std::size_t next_ = 0;
+};
+
 class ImageWindow final : public QWidget, public NativeWindow {
 public:
     ImageWindow(TImage& image, FormWindow& form) : QWidget(form.Client()), image_(image)
@@ -255,8 +408,15 @@ public:
     {
         invalid_ = false;
         const QRect changed = ChangedOnScreen();
-        if (!changed.isEmpty())
-            repaint(changed);
+        if (changed.isEmpty())
+            return;
+        if (ShowDirectly(changed)) {
+            Remember(CurrentView(), changed);
+            // The window's own copy follows when the message loop next runs.
+            update(changed);
+            return;
+        }
+        repaint(changed);
     }
     void SetFocus() override {}
 
@@ -282,19 +442,7 @@ protected:
     {
         QPainter painter(this);
         const View view = CurrentView();
-        // The window's background wherever the picture does not cover it.
-        QRegion background(rect());
-        if (view.opaque)
-            background -= view.visible;
-        for (const QRect& part : background)
-            painter.fillRect(part, palette().brush(backgroundRole()));
-        if (view.pixels != nullptr) {
-            // The picture's own buffer, wrapped without a copy.
-            const Raster& pixels = *view.pixels;
-            const QImage picture(reinterpret_cast<const uchar*>(pixels.Row(0)), pixels.Width(), pixels.Height(),
-                                 qsizetype(pixels.Width()) * 4, view.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-            painter.drawImage(view.visible.topLeft(), picture, view.visible);
-        }
+        Draw(painter, view);
         // While a change waits to be shown this may be a picture taken of
         // the control rather than the screen: what the screen shows is then
         // left as it was known.
@@ -333,6 +481,37 @@ private:
         view.opaque = graphic->Opaque();
         view.visible = QRect(0, 0, std::min(pixels->Width(), width()), std::min(pixels->Height(), height()));
         return view;
+    }
+
+    void Draw(QPainter& painter, const View& view) const
+    {
+        // The window's background wherever the picture does not cover it.
+        QRegion background(rect());
+        if (view.opaque)
+            background -= view.visible;
+        for (const QRect& part : background)
+            painter.fillRect(part, palette().brush(backgroundRole()));
+        if (view.pixels != nullptr) {
+            // The picture's own buffer, wrapped without a copy.
+            const Raster& pixels = *view.pixels;
+            const QImage picture(reinterpret_cast<const uchar*>(pixels.Row(0)), pixels.Width(), pixels.Height(),
+                                 qsizetype(pixels.Width()) * 4, view.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+            painter.drawImage(view.visible.topLeft(), picture, view.visible);
+        }
+    }
+
+    // Shows the part `changed` straight on the display where it can, so
+    // that a repaint need not wait for the display's copy of the window.
+    bool ShowDirectly(const QRect& changed)
+    {
+        if (!isVisible())
+            return false;
+        if (screen_ == nullptr && !screenTried_) {
+            screenTried_ = true;
+            screen_ = SharedMemoryScreen::Open(*this);
+        }
+        const View view = CurrentView();
+        return screen_ != nullptr && screen_->Show(*this, changed, [&](QPainter& painter) { Draw(painter, view); });
     }
 
     // Keeps the pixels just painted, within the control's visible part, to
@@ -394,6 +573,8 @@ private:
     Layout shown_;
     bool shownValid_ = false;
     QImage shownPixels_;  // the picture's pixels as last painted, within shown_.visible
+    std::unique_ptr<SharedMemoryScreen> screen_;
+    bool screenTried_ = false;
 };
 
 class QtWidgetBackend final : public WidgetBackend {

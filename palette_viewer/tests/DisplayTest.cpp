@@ -1,0 +1,129 @@
+// The window on a real X server (run by under_xvfb.sh): what the display
+// shows of each image control right after a walk, before the message loop
+// runs again, against the control's own picture.
+#include "Unit1.h"
+
+#include "BitmapBytes.h"
+#include "TemporaryFolder.h"
+#include "ViewerFolder.h"
+#include "ViewerWindowTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QWidget>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+using namespace bitmap_bytes;
+
+namespace {
+
+// The pixels the X server holds for the control's place in its window.
+QImage DisplayedPixels(const QWidget& control)
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11->connection();
+    const QPoint origin = control.mapTo(control.window(), QPoint(0, 0));
+    const auto window = xcb_window_t(control.window()->winId());
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
+        xcb_get_image_reply(connection,
+                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(origin.x()),
+                                          std::int16_t(origin.y()), std::uint16_t(control.width()),
+                                          std::uint16_t(control.height()), ~0u),
+                            nullptr),
+        &std::free);
+    if (reply == nullptr || reply->depth != 24)
+        return {};
+    QImage pixels(control.size(), QImage::Format_RGB32);
+    const std::uint8_t* data = xcb_get_image_data(reply.get());
+    for (int y = 0; y < control.height(); ++y)
+        std::memcpy(pixels.scanLine(y), data + std::size_t(y) * control.width() * 4, std::size_t(control.width()) * 4);
+    return pixels;
+}
+
+// The control as it paints itself, in the same format.
+QImage OwnPixels(QWidget& control)
+{
+    return control.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A 256 by 256 picture whose pixels and table both depend on seed.
+Bytes FullSize(std::uint8_t seed)
+{
+    return BuildBitmapFile({.width = 256, .height = 256, .colorTable = DistinctTable(256, seed),
+                            .pixels = IndexRows(256, 256, seed)});
+}
+
+class DisplayTest : public ViewerWindowTest {
+protected:
+    DisplayTest() : ViewerWindowTest(WindowShown::Yes) {}
+
+    void SetUp() override
+    {
+        ViewerWindowTest::SetUp();
+        ASSERT_NE(qGuiApp->nativeInterface<QNativeInterface::QX11Application>(), nullptr) << "not on an X display";
+        QElapsedTimer waited;
+        waited.start();
+        while (!window_->windowHandle()->isExposed() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_TRUE(window_->windowHandle()->isExposed());
+        QApplication::processEvents();
+    }
+
+    // A click on Load, as a user's click comes: from the message loop.
+    void LoadAlone(const std::string& name, const Bytes& bytes)
+    {
+        QApplication::processEvents();
+        folder_.PutAlone(name, bytes);
+        form_->Button1->Click();
+    }
+
+    void ExpectDisplayShowsBothControls(const std::string& label)
+    {
+        for (const char* name : {"Image1", "Image2"}) {
+            auto* control = window_->findChild<QWidget*>(name);
+            ASSERT_NE(control, nullptr);
+            const QImage shown = DisplayedPixels(*control);
+            ASSERT_FALSE(shown.isNull()) << "no 24-bit image from the display";
+            EXPECT_TRUE(shown == OwnPixels(*control)) << name << " after " << label;
+        }
+    }
+
+    ViewerFolder folder_;
+};
+
+}  // namespace
+
+// From a first picture, through one whose pixels all differ, to one that
+// covers the controls only in part (the rest shows the window's background).
+TEST_F(DisplayTest, EachWalkLeavesOnTheDisplayWhatTheControlsShow)
+{
+    LoadAlone("first.bmp", FullSize(1));
+    ExpectDisplayShowsBothControls("the first picture");
+    LoadAlone("second.bmp", FullSize(2));
+    ExpectDisplayShowsBothControls("a picture whose every pixel differs");
+    LoadAlone("small.bmp", EightBit(DistinctTable(256, 3)));
+    ExpectDisplayShowsBothControls("a 20 by 20 picture");
+    QApplication::processEvents();
+    ExpectDisplayShowsBothControls("the message loop's own paint");
+}
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    const TemporaryFolder settings;
+    ::setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
+    testing::InitGoogleTest(&argc, argv);
+    QApplication toolkit(argc, argv);
+    Application->Initialize();
+    return RUN_ALL_TESTS();
+}
