@@ -246,11 +246,9 @@ public:
             xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr);
         rgb32 = rgb32 && formatFound && geometry != nullptr && geometry->depth == 24;
         std::free(geometry);
-        xcb_shm_query_version_reply_t* version =
-            xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr);
-        const bool shared = version != nullptr;
-        std::free(version);
-        if (!rgb32 || !shared)
+        // A request of an extension that the server lacks would end the connection.
+        const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
+        if (!rgb32 || extension == nullptr || !extension->present)
             return nullptr;
         auto screen = std::unique_ptr<SharedMemoryScreen>(new SharedMemoryScreen(connection, window, control.size()));
         for (Segment& segment : screen->segments_)
