@@ -4,7 +4,6 @@
 #include "Unit1.h"
 
 #include "BitmapBytes.h"
-#include "TemporaryFolder.h"
 #include "ViewerFolder.h"
 #include "ViewerWindowTest.h"
 
@@ -115,15 +114,4 @@ TEST_F(DisplayTest, EachWalkLeavesOnTheDisplayWhatTheControlsShow)
     ExpectDisplayShowsBothControls("a 20 by 20 picture");
     QApplication::processEvents();
     ExpectDisplayShowsBothControls("the message loop's own paint");
-}
-
-int main(int argc, char** argv)
-{
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-    const TemporaryFolder settings;
-    ::setenv("XDG_CONFIG_HOME", settings.Path().c_str(), 1);
-    testing::InitGoogleTest(&argc, argv);
-    QApplication toolkit(argc, argv);
-    Application->Initialize();
-    return RUN_ALL_TESTS();
 }

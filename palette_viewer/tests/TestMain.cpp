@@ -1,5 +1,6 @@
-// Runs the window tests on Qt's offscreen platform, with the application
-// object brought up once, as the program's start-up does.
+// Runs the window tests on Qt's offscreen platform, unless the environment
+// names another, with the application object brought up once, as the
+// program's start-up does.
 #include "Forms.h"
 #include "TemporaryFolder.h"
 

@@ -35,6 +35,9 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <xcb/shm.h>
@@ -219,6 +222,29 @@ QIcon MainIcon()
     return icon;
 }
 
+// Copies the part of an opaque picture into the image, as drawing it would,
+// with stores that pass the caches by: the X server reads the image from
+// another processor, whose cached copy of it would otherwise be fetched back
+// line by line before each line is overwritten.
+void StreamRows(const Raster& pixels, const QRect& part, QImage& image)
+{
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+        const std::uint32_t* from = pixels.Row(y) + part.left();
+        auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + part.left();
+        int count = part.width();
+#if defined(__SSE2__)
+        for (; count > 0 && (reinterpret_cast<std::uintptr_t>(to) & 15) != 0; --count)
+            *to++ = *from++;
+        for (; count >= 4; count -= 4, from += 4, to += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#endif
+        std::memcpy(to, from, std::size_t(count) * 4);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 // Shows a control's pixels on an X display through shared memory segments of
 // its own, which take turns. Qt's backing store has one segment for the whole
 // window and waits for the X server before it paints over a region it showed
@@ -272,7 +298,8 @@ public:
         xcb_flush(connection_);
     }
 
-    // Paints the control's part `changed` with `draw` and shows it where the
+    // Paints the control's part `changed` into a segment with `draw` (given
+    // it as an RGB32 image of the control's size) and shows it where the
     // control is visible in its window. False when the control has another
     // size than the segments, which then show nothing.
     template <typename Draw>
@@ -285,11 +312,7 @@ public:
         Settle(segment);
         QImage surface(segment.pixels, size_.width(), size_.height(), qsizetype(size_.width()) * 4,
                        QImage::Format_RGB32);
-        {
-            QPainter painter(&surface);
-            painter.setClipRect(changed);
-            draw(painter);
-        }
+        draw(surface);
         const QPoint origin = control.mapTo(control.window(), QPoint(0, 0));
         for (const QRect& part : control.visibleRegion() & changed)
             xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(size_.width()), std::uint16_t(size_.height()),
@@ -509,7 +532,15 @@ private:
             screen_ = SharedMemoryScreen::Open(*this);
         }
         const View view = CurrentView();
-        return screen_ != nullptr && screen_->Show(*this, changed, [&](QPainter& painter) { Draw(painter, view); });
+        return screen_ != nullptr && screen_->Show(*this, changed, [&](QImage& surface) {
+            if (view.opaque && view.visible.contains(changed)) {
+                StreamRows(*view.pixels, changed, surface);
+                return;
+            }
+            QPainter painter(&surface);
+            painter.setClipRect(changed);
+            Draw(painter, view);
+        });
     }
 
     // Keeps the pixels just painted, within the control's visible part, to
