@@ -249,8 +249,8 @@ void StreamRows(const Raster& pixels, const QRect& part, QImage& image)
 // its own, which take turns. Qt's backing store has one segment for the whole
 // window and waits for the X server before it paints over a region it showed
 // last, a round trip for each repaint of the same control; here a segment is
-// waited for only when the server has not yet answered the request that
-// followed its last use, three repaints before.
+// waited for only when nothing has come from the server since its last use,
+// three repaints before.
 class SharedMemoryScreen {
 public:
     // None where the display is not an X server on this machine with
@@ -286,8 +286,6 @@ public:
     ~SharedMemoryScreen()
     {
         for (Segment& segment : segments_) {
-            if (segment.busy)
-                xcb_discard_reply(connection_, segment.answer);
             if (segment.attached)
                 xcb_shm_detach(connection_, segment.id);
             if (segment.pixels != nullptr)
@@ -315,12 +313,11 @@ public:
         draw(surface);
         const QPoint origin = control.mapTo(control.window(), QPoint(0, 0));
         for (const QRect& part : control.visibleRegion() & changed)
-            xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(size_.width()), std::uint16_t(size_.height()),
+            segment.lastPut = xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(size_.width()), std::uint16_t(size_.height()),
                               std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
                               std::uint16_t(part.height()), std::int16_t(origin.x() + part.x()),
-                              std::int16_t(origin.y() + part.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.id, 0);
-        // Its answer comes once the server has read the segment.
-        segment.answer = xcb_get_input_focus(connection_).sequence;
+                              std::int16_t(origin.y() + part.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.id, 0)
+                                  .sequence;
         segment.busy = true;
         xcb_flush(connection_);
         return true;
@@ -331,8 +328,8 @@ private:
         xcb_shm_seg_t id = 0;
         std::uint8_t* pixels = nullptr;
         bool attached = false;
-        bool busy = false;
-        unsigned int answer = 0;
+        bool busy = false;      // shown, and not known to be read yet
+        unsigned int lastPut = 0;  // the sequence number of its last request
     };
 
     SharedMemoryScreen(xcb_connection_t* connection, xcb_window_t window, QSize size)
@@ -363,7 +360,10 @@ private:
         return segment.attached;
     }
 
-    // Waits, if it must, until the server has read the segment.
+    // Waits, if it must, until the server has read the segment. Any answer
+    // or event of a later request tells that it has, and the window's
+    // caption changes bring events for each entry: only without one does
+    // this ask the server and wait.
     void Settle(Segment& segment)
     {
         if (!segment.busy)
@@ -371,8 +371,8 @@ private:
         segment.busy = false;
         void* reply = nullptr;
         xcb_generic_error_t* error = nullptr;
-        if (xcb_poll_for_reply(connection_, segment.answer, &reply, &error) == 0)
-            reply = xcb_wait_for_reply(connection_, segment.answer, &error);
+        if (xcb_poll_for_reply(connection_, segment.lastPut, &reply, &error) == 0)
+            std::free(xcb_get_input_focus_reply(connection_, xcb_get_input_focus(connection_), nullptr));
         std::free(reply);
         std::free(error);
     }
