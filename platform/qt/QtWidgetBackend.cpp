@@ -459,6 +459,14 @@ protected:
         return true;
     }
 
+    // The window exists once the control is shown: the display's segments
+    // are set up then, not in the first walk.
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        OpenScreen();
+    }
+
     void paintEvent(QPaintEvent* event) override
     {
         QPainter painter(this);
@@ -521,16 +529,21 @@ private:
         }
     }
 
+    void OpenScreen()
+    {
+        if (screenTried_)
+            return;
+        screenTried_ = true;
+        screen_ = SharedMemoryScreen::Open(*this);
+    }
+
     // Shows the part `changed` straight on the display where it can, so
     // that a repaint need not wait for the display's copy of the window.
     bool ShowDirectly(const QRect& changed)
     {
         if (!isVisible())
             return false;
-        if (screen_ == nullptr && !screenTried_) {
-            screenTried_ = true;
-            screen_ = SharedMemoryScreen::Open(*this);
-        }
+        OpenScreen();
         const View view = CurrentView();
         return screen_ != nullptr && screen_->Show(*this, changed, [&](QImage& surface) {
             if (view.opaque && view.visible.contains(changed)) {
