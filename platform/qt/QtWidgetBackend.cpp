@@ -228,9 +228,11 @@ QIcon MainIcon()
 // line by line before each line is overwritten.
 void StreamRows(const Raster& pixels, const QRect& part, QImage& image)
 {
+    // Once for the whole image: each scanLine() would ask whether to detach.
+    std::uint8_t* const first = image.bits();
     for (int y = part.top(); y <= part.bottom(); ++y) {
         const std::uint32_t* from = pixels.Row(y) + part.left();
-        auto* to = reinterpret_cast<std::uint32_t*>(image.scanLine(y)) + part.left();
+        auto* to = reinterpret_cast<std::uint32_t*>(first + std::size_t(y) * image.bytesPerLine()) + part.left();
         int count = part.width();
 #if defined(__SSE2__)
         for (; count > 0 && (reinterpret_cast<std::uintptr_t>(to) & 15) != 0; --count)
