@@ -53,3 +53,10 @@ bool FirstSaveInto(const std::string& folder)
     const std::lock_guard<std::mutex> lock(guard);
     return seen.insert(folder).second;
 }
+
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    AtomicFileWriter writer(path);
+    writer.Append(bytes);
+    writer.Commit();
+}
