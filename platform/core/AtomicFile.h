@@ -16,7 +16,8 @@
 // into and stays what it is, and a pipe that nobody reads fails at once.
 // Raises EFCreateError with "Cannot create file "path". " and the system's
 // text when the file cannot be created, written in full or put in place; no
-// temporary file is left behind then.
+// temporary file is left behind then. It is an AtomicFileWriter below that
+// is given every byte at once.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The same replacement for content that comes piece by piece, such as a
@@ -36,10 +37,17 @@ public:
     void Append(std::span<const std::uint8_t> bytes);
     void Commit();
 
-    class Target;  // what each system writes into
+    // What each system writes into; its calls raise as the writer's do.
+    class Target {
+    public:
+        virtual ~Target() = default;
+        virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+        virtual void Commit() = 0;
+    };
 
 private:
-    std::string path_;
+    static std::unique_ptr<Target> Open(const std::string& path);  // of each system
+
     std::unique_ptr<Target> target_;
 };
 

@@ -24,6 +24,17 @@ public:
     int errorCode;
 };
 
+// Runs step with its failure raised as the caller's EFCreateError.
+template <typename Step>
+void Raising(const std::string& path, Step step)
+{
+    try {
+        step();
+    } catch (const CreateFailure& failure) {
+        RaiseFileCreateError(path, failure.errorCode);
+    }
+}
+
 // The most links followed in a row, as the system itself follows them.
 constexpr int MaxLinkDepth = 40;
 
@@ -313,8 +324,6 @@ Temporary NamedCopy(const Temporary& unnamed, const std::string& folder, const s
     }
 }
 
-}  // namespace
-
 // Which target takes which way, and why:
 // - A folder, or a file without write permission, is refused.
 // - A device or a pipe is written into, never replaced, and opened without
@@ -339,15 +348,20 @@ Temporary NamedCopy(const Temporary& unnamed, const std::string& folder, const s
 //   The reservation needs the final size, so there the pieces are held in
 //   memory until Commit and written together: these are rare targets, and a
 //   full disk must still fail before any old byte changes.
-class AtomicFileWriter::Target {
+class PosixTarget final : public AtomicFileWriter::Target {
 public:
-    explicit Target(const std::string& path);
-    void Append(std::span<const std::uint8_t> bytes);
-    void Commit();
+    explicit PosixTarget(const std::string& path) : path_(path) { Raising(path_, [&] { Begin(); }); }
+    void Append(std::span<const std::uint8_t> bytes) override { Raising(path_, [&] { Write(bytes); }); }
+    void Commit() override { Raising(path_, [&] { Finish(); }); }
 
 private:
     enum class Way { Through, Rename, InPlace };
 
+    void Begin();
+    void Write(std::span<const std::uint8_t> bytes);
+    void Finish();
+
+    std::string path_;  // as the caller named it, for the message
     std::string target_;
     std::string folder_;
     struct stat existing_ {};
@@ -358,8 +372,10 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-AtomicFileWriter::Target::Target(const std::string& path) : target_(ResolveTarget(path)), folder_(FolderOf(target_))
+void PosixTarget::Begin()
 {
+    target_ = ResolveTarget(path_);
+    folder_ = FolderOf(target_);
     replacing_ = ::stat(target_.c_str(), &existing_) == 0;
     if (replacing_) {
         if (S_ISDIR(existing_.st_mode))
@@ -393,7 +409,7 @@ AtomicFileWriter::Target::Target(const std::string& path) : target_(ResolveTarge
     }
 }
 
-void AtomicFileWriter::Target::Append(std::span<const std::uint8_t> bytes)
+void PosixTarget::Write(std::span<const std::uint8_t> bytes)
 {
     switch (way_) {
     case Way::Through:
@@ -406,7 +422,7 @@ void AtomicFileWriter::Target::Append(std::span<const std::uint8_t> bytes)
     }
 }
 
-void AtomicFileWriter::Target::Commit()
+void PosixTarget::Finish()
 {
     if (way_ == Way::Through)
         return;
@@ -427,38 +443,9 @@ void AtomicFileWriter::Target::Commit()
     SyncFolder(folder_);
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
-{
-    try {
-        target_ = std::make_unique<Target>(path);
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path_, failure.errorCode);
-    }
-}
+}  // namespace
 
-AtomicFileWriter::~AtomicFileWriter() = default;
-
-void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
+std::unique_ptr<AtomicFileWriter::Target> AtomicFileWriter::Open(const std::string& path)
 {
-    if (!target_)
-        return;
-    try {
-        target_->Append(bytes);
-    } catch (const CreateFailure& failure) {
-        target_.reset();
-        RaiseFileCreateError(path_, failure.errorCode);
-    }
-}
-
-void AtomicFileWriter::Commit()
-{
-    if (!target_)
-        return;
-    try {
-        target_->Commit();
-        target_.reset();
-    } catch (const CreateFailure& failure) {
-        target_.reset();
-        RaiseFileCreateError(path_, failure.errorCode);
-    }
+    return std::make_unique<PosixTarget>(path);
 }

@@ -19,6 +19,17 @@ public:
     int errorCode;
 };
 
+// Runs step with its failure raised as the caller's EFCreateError.
+template <typename Step>
+void Raising(const std::string& path, Step step)
+{
+    try {
+        step();
+    } catch (const CreateFailure& failure) {
+        RaiseFileCreateError(path, failure.errorCode);
+    }
+}
+
 // A save holds its temporary file open without sharing from its creation to
 // its rename, so a leftover that can be deleted belongs to a save that died.
 void DeleteStaleLeftovers(const std::string& folder)
@@ -169,8 +180,6 @@ void EnsureReplaceable(const std::string& target)
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-}  // namespace
-
 // Which target takes which way, and why:
 // - A folder, or a read-only file, is refused.
 // - A device or a pipe is written into, never replaced; each piece goes to
@@ -188,24 +197,28 @@ void EnsureReplaceable(const std::string& target)
 //   The reservation needs the final size, so there the pieces are held in
 //   memory until Commit and written together: these are rare targets, and a
 //   full disk must still fail before any old byte changes.
-class AtomicFileWriter::Target {
+class Win32Target final : public AtomicFileWriter::Target {
 public:
-    explicit Target(const std::string& path);
+    explicit Win32Target(const std::string& path) : path_(path) { Raising(path_, [&] { Begin(); }); }
     // A temporary file that did not take the target's name goes away again.
-    ~Target()
+    ~Win32Target() override
     {
         if (!temporaryPath_.empty()) {
             file_.Close();
             DeleteFileA(temporaryPath_.c_str());
         }
     }
-    void Append(std::span<const std::uint8_t> bytes);
-    void Commit();
+    void Append(std::span<const std::uint8_t> bytes) override { Raising(path_, [&] { Write(bytes); }); }
+    void Commit() override { Raising(path_, [&] { Finish(); }); }
 
 private:
     enum class Way { Through, Rename, InPlace };
 
-    std::string target_;
+    void Begin();
+    void Write(std::span<const std::uint8_t> bytes);
+    void Finish();
+
+    std::string path_;
     DWORD attributes_ = INVALID_FILE_ATTRIBUTES;  // of the file replaced, if any
     Way way_ = Way::Rename;
     Handle file_;  // the device, or the temporary file
@@ -213,30 +226,30 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-AtomicFileWriter::Target::Target(const std::string& path) : target_(path)
+void Win32Target::Begin()
 {
-    const Existing existing = LookAt(target_);
+    const Existing existing = LookAt(path_);
     if (existing.device) {
         way_ = Way::Through;
-        file_ = Handle(CreateFileA(target_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        file_ = Handle(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         return;
     }
     // A folder, or a read-only file, is refused as CreateFileA refuses it.
-    attributes_ = GetFileAttributesA(target_.c_str());
+    attributes_ = GetFileAttributesA(path_.c_str());
     const bool replacing = attributes_ != INVALID_FILE_ATTRIBUTES;
     if (replacing && (attributes_ & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
         throw CreateFailure(ERROR_ACCESS_DENIED);
-    DeleteStaleLeftovers(ExtractFileDir(target_));
+    DeleteStaleLeftovers(ExtractFileDir(path_));
     // A second name would keep the old bytes after a replace.
     way_ = replacing && existing.links > 1 ? Way::InPlace : Way::Rename;
     if (way_ == Way::InPlace)
         return;
     if (replacing)
-        EnsureReplaceable(target_);
+        EnsureReplaceable(path_);
     std::string temporaryPath;
     try {
-        file_ = Handle(CreateTemporary(ExtractFileDir(target_), temporaryPath));
+        file_ = Handle(CreateTemporary(ExtractFileDir(path_), temporaryPath));
     } catch (const CreateFailure& failure) {
         if (!replacing || failure.errorCode != ERROR_ACCESS_DENIED)
             throw;
@@ -246,7 +259,7 @@ AtomicFileWriter::Target::Target(const std::string& path) : target_(path)
     temporaryPath_ = std::move(temporaryPath);
 }
 
-void AtomicFileWriter::Target::Append(std::span<const std::uint8_t> bytes)
+void Win32Target::Write(std::span<const std::uint8_t> bytes)
 {
     if (way_ == Way::InPlace)
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -257,12 +270,12 @@ void AtomicFileWriter::Target::Append(std::span<const std::uint8_t> bytes)
 // ReplaceFileA gives the new file the replaced one's attributes, security
 // descriptor and creation time. The hidden, system and archive marks are
 // also given beforehand, for the systems whose ReplaceFileA does not.
-void AtomicFileWriter::Target::Commit()
+void Win32Target::Finish()
 {
     if (way_ == Way::Through)
         return;
     if (way_ == Way::InPlace)
-        return WriteInPlace(target_, pending_);
+        return WriteInPlace(path_, pending_);
     if (!FlushFileBuffers(file_))
         throw CreateFailure(GetLastError());
     if (!file_.Close())
@@ -273,48 +286,19 @@ void AtomicFileWriter::Target::Commit()
         SetFileAttributesA(temporaryPath_.c_str(), kept);
     // Again, for a stream during which another program opened the target.
     if (replacing)
-        EnsureReplaceable(target_);
+        EnsureReplaceable(path_);
     const BOOL moved =
-        replacing ? ReplaceFileA(target_.c_str(), temporaryPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+        replacing ? ReplaceFileA(path_.c_str(), temporaryPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
                                  nullptr, nullptr)
-                  : MoveFileExA(temporaryPath_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+                  : MoveFileExA(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!moved)
         throw CreateFailure(GetLastError());
     temporaryPath_.clear();
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
-{
-    try {
-        target_ = std::make_unique<Target>(path);
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path_, failure.errorCode);
-    }
-}
+}  // namespace
 
-AtomicFileWriter::~AtomicFileWriter() = default;
-
-void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
+std::unique_ptr<AtomicFileWriter::Target> AtomicFileWriter::Open(const std::string& path)
 {
-    if (!target_)
-        return;
-    try {
-        target_->Append(bytes);
-    } catch (const CreateFailure& failure) {
-        target_.reset();
-        RaiseFileCreateError(path_, failure.errorCode);
-    }
-}
-
-void AtomicFileWriter::Commit()
-{
-    if (!target_)
-        return;
-    try {
-        target_->Commit();
-        target_.reset();
-    } catch (const CreateFailure& failure) {
-        target_.reset();
-        RaiseFileCreateError(path_, failure.errorCode);
-    }
+    return std::make_unique<Win32Target>(path);
 }
