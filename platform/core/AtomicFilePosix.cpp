@@ -3,6 +3,7 @@
 // file is, a write in place.
 #include "AtomicFile.h"
 
+#include "AtomicFileFailure.h"
 #include "Exceptions.h"
 #include "SysUtils.h"
 
@@ -18,22 +19,8 @@
 
 namespace {
 
-class CreateFailure {
-public:
-    explicit CreateFailure(int errorCode) : errorCode(errorCode) {}
-    int errorCode;
-};
-
-// Runs step with its failure raised as the caller's EFCreateError.
-template <typename Step>
-void Raising(const std::string& path, Step step)
-{
-    try {
-        step();
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path, failure.errorCode);
-    }
-}
+using atomic_file::CreateFailure;
+using atomic_file::Raising;
 
 // The most links followed in a row, as the system itself follows them.
 constexpr int MaxLinkDepth = 40;

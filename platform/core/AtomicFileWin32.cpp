@@ -1,8 +1,10 @@
 // The atomic save on Windows: a temporary file in the target's folder,
-// written piece by piece, FlushFileBuffers, then ReplaceFileA over the target (MoveFileExA where
-// there is none yet); or, where that would lose what the file is, a write in place.
+// written piece by piece, FlushFileBuffers, then ReplaceFileA over the target
+// (MoveFileExA where there is none yet); or, where that would lose what the
+// file is, a write in place.
 #include "AtomicFile.h"
 
+#include "AtomicFileFailure.h"
 #include "Exceptions.h"
 #include "SysUtils.h"
 
@@ -13,22 +15,8 @@
 
 namespace {
 
-class CreateFailure {
-public:
-    explicit CreateFailure(DWORD errorCode) : errorCode(static_cast<int>(errorCode)) {}
-    int errorCode;
-};
-
-// Runs step with its failure raised as the caller's EFCreateError.
-template <typename Step>
-void Raising(const std::string& path, Step step)
-{
-    try {
-        step();
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path, failure.errorCode);
-    }
-}
+using atomic_file::CreateFailure;
+using atomic_file::Raising;
 
 // A save holds its temporary file open without sharing from its creation to
 // its rename, so a leftover that can be deleted belongs to a save that died.
