@@ -60,12 +60,12 @@ test-interop: build
 	@scripts/install-deps.sh gimp python3-pil imagemagick
 	scripts/test-interop.py $(BUILD_DIR)
 
-# Google Benchmark, Pillow and valgrind (for profiling a case) are needed
-# only here. The programs alone are built, then bench/compare runs
+# Google Benchmark, Pillow, valgrind (for profiling a case) and the XTEST
+# headers (for timing the walk in a real window) are needed only here. The programs alone are built, then bench/compare runs
 # palette-bench and the tools it is set against on one set of generated
 # inputs and prints the table of ratios.
 bench:
-	@scripts/install-deps.sh libbenchmark-dev python3-pil valgrind
+	@scripts/install-deps.sh libbenchmark-dev python3-pil valgrind libxtst-dev
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench-programs
 	bench/compare $(BUILD_DIR)

@@ -24,6 +24,20 @@ void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes)
         throw fs::filesystem_error("cannot write", path, std::make_error_code(std::errc::io_error));
 }
 
+std::string Sprite(int k)
+{
+    return "sprite" + std::to_string(k) + ".bmp";
+}
+
+// Only the headers and the table are written; the file is then made as long
+// as the pixels need, which leaves them a hole that reads as zeros.
+void WriteHeadAndTable(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+{
+    const std::size_t head = FileHeaderSize + InfoHeaderSize + 256 * 4;
+    WriteFile(path, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(head)));
+    fs::resize_file(path, bytes.size());
+}
+
 // Each file gets its own table, so no two entries of a walk look alike.
 Bytes EightBit(int side, int seed)
 {
@@ -150,9 +164,19 @@ void WriteInputs(const fs::path& root, MemoryInputs memory)
     WriteFile(root / CoreHeaderSmall, CoreHeader(256));
     for (int entries : {SmallWalkEntries, LargeWalkEntries})
         for (int k = 0; k < entries; ++k)
-            WriteFile(WalkFolder(root, entries) / "genew" / ("sprite" + std::to_string(k) + ".bmp"), EightBit(256, k));
+            WriteFile(WalkFolder(root, entries) / "genew" / Sprite(k), EightBit(256, k));
+    fs::create_directories(WalkFolder(root, RealWindowWalkEntries) / "genew");
+    for (int k = 0; k < RealWindowWalkEntries; ++k)
+        fs::create_hard_link(WalkFolder(root, LargeWalkEntries) / "genew" / Sprite(k % LargeWalkEntries),
+                             WalkFolder(root, RealWindowWalkEntries) / "genew" / Sprite(k));
     for (int k = 0; k < ExtractionEntries; ++k)
-        WriteFile(root / ExtractionFolder / ("sprite" + std::to_string(k) + ".bmp"), EightBit(256, k));
+        WriteFile(root / ExtractionFolder / Sprite(k), EightBit(256, k));
+    fs::create_directories(DeepFloorFolder(root));
+    for (int k = 0; k < FloorEntries; ++k) {
+        const fs::path file = root / FloorFolder / Sprite(k);
+        WriteHeadAndTable(file, EightBit(256, k));
+        fs::create_hard_link(file, DeepFloorFolder(root) / Sprite(k));
+    }
     if (memory == MemoryInputs::Write) {
         WriteLargest(root / EightBitLargest);
         WriteFile(root / AbsurdHeader, BuildBitmapFile({.width = 1000000, .height = 1000000, .colorTable = DistinctTable(256),

@@ -44,10 +44,23 @@ inline std::filesystem::path WalkFolder(const std::filesystem::path& root, int e
 }
 inline constexpr int SmallWalkEntries = 100;
 inline constexpr int LargeWalkEntries = 1000;
+// For the walk in a real window: the 1,000 pictures again under ten names
+// each, so that a large folder costs no more disk than the small one.
+inline constexpr int RealWindowWalkEntries = 10000;
 
 // A folder of 256 by 256 8-bit bitmaps for the extraction comparison.
 inline constexpr const char* ExtractionFolder = "extract-2000";
 inline constexpr int ExtractionEntries = 2000;
+// The same kind of files for the extraction against the floor, many enough
+// that starting a process is lost in the time. Their pixels are a hole in the
+// file, so the 1.3 GB that they hold take no room on the disk.
+inline constexpr const char* FloorFolder = "extract-20000";
+inline constexpr int FloorEntries = 20000;
+// The same files again, through hard links, in a folder eight levels deeper.
+inline std::filesystem::path DeepFloorFolder(const std::filesystem::path& root)
+{
+    return root / "l1" / "l2" / "l3" / "l4" / "l5" / "l6" / "l7" / "l8" / FloorFolder;
+}
 
 enum class MemoryInputs {
     Leave,  // the benchmark cases do not need the 256 MiB file

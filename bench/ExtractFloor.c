@@ -2,7 +2,11 @@
  * of the first 1,078 bytes (file header, info header and a 256-entry table)
  * and close. No tool that reads the table from the file can do less.
  *
- *   palette-bench-floor FOLDER */
+ *   palette-bench-floor FOLDER           opens each entry by its full path
+ *   palette-bench-floor --openat FOLDER  opens it by name from the folder's
+ *                                        descriptor: the best that a reader
+ *                                        of a folder can do, and a cost that
+ *                                        does not grow with the path's depth */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,24 +15,32 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const int relative = argc == 3 && strcmp(argv[1], "--openat") == 0;
+    if (argc != 2 && !relative) {
+        fprintf(stderr, "usage: %s [--openat] FOLDER\n", argv[0]);
         return 2;
     }
-    DIR* folder = opendir(argv[1]);
+    const char* name = argv[argc - 1];
+    DIR* folder = opendir(name);
     if (folder == NULL) {
-        perror(argv[1]);
+        perror(name);
         return 1;
     }
     unsigned char bytes[1078];
     unsigned long checksum = 0;
     char path[4096];
     struct dirent* entry;
+    /* readdir takes the entries from getdents a buffer at a time. */
     while ((entry = readdir(folder)) != NULL) {
         if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             continue;
-        snprintf(path, sizeof path, "%s/%s", argv[1], entry->d_name);
-        int file = open(path, O_RDONLY | O_CLOEXEC);
+        int file;
+        if (relative) {
+            file = openat(dirfd(folder), entry->d_name, O_RDONLY | O_CLOEXEC);
+        } else {
+            snprintf(path, sizeof path, "%s/%s", name, entry->d_name);
+            file = open(path, O_RDONLY | O_CLOEXEC);
+        }
         if (file < 0)
             continue;
         ssize_t got = read(file, bytes, sizeof bytes);

@@ -75,13 +75,19 @@ private:
     void RequireReachable(std::size_t input) const;
     void ReportFailure(const std::string& name, const std::exception& error);
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes);
-    void WriteText(const std::string& destination, const std::string& text);
+    void OutputFailed(const std::exception& error);
     // Lines of a report: on standard output at once, so that they keep their
-    // order with the messages on standard error; into a file all at the end.
+    // order with the messages on standard error; into a file in pieces of
+    // ReportPiece bytes, which replaces the old file only once it is whole.
     void ReportLine(const std::string& line);
+    void SendReport();
     void FinishReport();
-    // A picture's table as Load would copy it; a picture that is no bitmap stops the walk.
-    std::vector<RGBQUAD> TableLoadWouldCopy(const std::string& path);
+    bool ReportToFile() const { return options_.output.value_or("-") != "-"; }
+    // Where input k lies: its entry of an open folder, which it is opened
+    // from, or for a picture file PATH nothing beyond the path.
+    FolderEntry EntryOf(std::size_t input) const;
+    // Input k's table as Load would copy it; a picture that is no bitmap stops the walk.
+    std::vector<RGBQUAD> TableLoadWouldCopy(std::size_t input);
     // The table that extraction writes: for a file that Load reads, as Load
     // copies it or, with --stored, as the file stores it; any other file's
     // table as its reader finds it.
@@ -112,9 +118,19 @@ private:
     std::vector<FoundPath> paths_;              // one for each PATH
     std::optional<FileIdentity> outputFolder_;  // -o when it names a folder
     std::vector<std::string> inputs_;
+    // Beside each input: the folder that lists it, where its name starts in
+    // the input, and what the folder read says it is.
+    struct InputPlace {
+        std::shared_ptr<const OpenFolder> folder;
+        std::size_t nameStart = 0;
+        EntryKind kind = EntryKind::Unknown;
+    };
+    std::vector<InputPlace> places_;
     std::map<std::size_t, int> unreachable_;  // inputs that name nothing, with the system's code
     std::vector<std::string> destinations_;
-    std::string report_;
+    std::string report_;                        // what has not gone to the file yet
+    std::optional<AtomicFileWriter> reportFile_;  // opened with the first piece
+    bool reportFailed_ = false;                  // the file's failure was shown
     bool failed_ = false;
 };
 
@@ -142,6 +158,7 @@ std::vector<std::string> Command::ExpandInputs()
             unreachable_.emplace(inputs.size(), paths_[k].error);
         if (!paths_[k].isFolder) {
             inputs.push_back(path);
+            places_.emplace_back();
             continue;
         }
         TSearchRec searchRec;
@@ -156,6 +173,10 @@ std::vector<std::string> Command::ExpandInputs()
             if (searchRec.Name == "." || searchRec.Name == "..")
                 continue;
             inputs.push_back(JoinPath(path, searchRec.Name));
+            // Each entry is opened from the folder kept open here: no walk
+            // of the folder's path for each, however deep it lies.
+            FolderEntry entry = CurrentEntry(searchRec);
+            places_.push_back({std::move(entry.folder), inputs.back().size() - searchRec.Name.size(), entry.kind});
         } while (FindNext(searchRec) == 0);
     }
     return inputs;
@@ -257,36 +278,77 @@ void Command::Write(const std::string& destination, std::span<const std::uint8_t
             WriteFileAtomically(destination, bytes);
         }
     } catch (const std::exception& error) {
-        err_ << "palette-extract: " << ShownFailure(error) << '\n';
-        failed_ = true;
+        OutputFailed(error);
     }
 }
 
-void Command::WriteText(const std::string& destination, const std::string& text)
+void Command::OutputFailed(const std::exception& error)
 {
-    Write(destination, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    err_ << "palette-extract: " << ShownFailure(error) << '\n';
+    failed_ = true;
 }
+
+// Big enough that a listing costs few writes, small enough that a report
+// of any length holds little of itself.
+constexpr std::size_t ReportPiece = 64 << 10;
 
 void Command::ReportLine(const std::string& line)
 {
-    if (options_.output.value_or("-") == "-") {
+    if (!ReportToFile()) {
         // Flushed with the next message or at the end: one write per line
         // would cost a listing of a big folder as much as its reads.
         out_ << line;
-    } else {
-        report_ += line;
+        return;
     }
+    report_ += line;
+    if (report_.size() >= ReportPiece)
+        SendReport();
+}
+
+void Command::SendReport()
+{
+    if (reportFailed_) {
+        report_.clear();
+        return;
+    }
+    try {
+        if (!reportFile_)
+            reportFile_.emplace(*options_.output);
+        reportFile_->Append(std::span(reinterpret_cast<const std::uint8_t*>(report_.data()), report_.size()));
+    } catch (const std::exception& error) {
+        // Shown once; the rest of the run goes on without a file, as the
+        // inputs' own messages are still worth having.
+        OutputFailed(error);
+        reportFailed_ = true;
+    }
+    report_.clear();
 }
 
 void Command::FinishReport()
 {
-    if (options_.output.value_or("-") != "-")
-        WriteText(*options_.output, report_);
+    if (!ReportToFile())
+        return;
+    SendReport();
+    if (reportFailed_)
+        return;
+    try {
+        reportFile_->Commit();
+    } catch (const std::exception& error) {
+        OutputFailed(error);
+    }
 }
 
-std::vector<RGBQUAD> Command::TableLoadWouldCopy(const std::string& path)
+FolderEntry Command::EntryOf(std::size_t input) const
 {
-    PictureColorTable picture = ReadPictureColorTable(path);
+    const InputPlace& place = places_[input];
+    if (!place.folder)
+        return {};
+    return {place.folder, inputs_[input].substr(place.nameStart), place.kind};
+}
+
+std::vector<RGBQUAD> Command::TableLoadWouldCopy(std::size_t input)
+{
+    PictureColorTable picture = ReadPictureColorTable(inputs_[input], EntryOf(input));
     if (picture.kind != PictureKind::Bitmap)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
     return std::move(picture.colorTable);
@@ -346,7 +408,7 @@ void Command::Merge()
     for (std::size_t k = 0; k < inputs_.size(); ++k) {
         try {
             RequireReachable(k);
-            const std::vector<RGBQUAD> table = TableLoadWouldCopy(inputs_[k]);
+            const std::vector<RGBQUAD> table = TableLoadWouldCopy(k);
             std::copy_n(table.begin(), std::min(table.size(), palette.entries.size()), palette.entries.begin());
         } catch (const std::exception& error) {
             ReportFailure(inputs_[k], error);
@@ -371,7 +433,7 @@ void Command::List()
         std::string text;
         try {
             RequireReachable(k);
-            const InputTable table = ReadInputTable(input);
+            const InputTable table = ReadInputTable(input, EntryOf(k));
             if (options_.json)
                 text = table.picture ? ListObject(input, *table.picture) : ListObject(input, *table.other);
             else
@@ -404,7 +466,7 @@ void Command::Compare()
     for (std::size_t k = 0; k < inputs_.size(); ++k) {
         try {
             RequireReachable(k);
-            std::vector<RGBQUAD> table = ReadInputTable(inputs_[k]).Table();
+            std::vector<RGBQUAD> table = ReadInputTable(inputs_[k], EntryOf(k)).Table();
             const std::size_t hash = std::hash<std::string_view>{}(
                 std::string_view(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(RGBQUAD)));
             auto [same, end] = groupsByHash.equal_range(hash);

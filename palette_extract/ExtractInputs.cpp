@@ -12,11 +12,11 @@ bool LoadReadsFile(const std::string& path)
     }
 }
 
-InputTable ReadInputTable(const std::string& path)
+InputTable ReadInputTable(const std::string& path, const FolderEntry& entry)
 {
     InputTable input;
     if (LoadReadsFile(path))
-        input.picture = ReadPictureColorTable(path);
+        input.picture = ReadPictureColorTable(path, entry);
     else
         input.other = ReadPaletteInputFile(path);
     return input;

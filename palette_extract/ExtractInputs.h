@@ -24,5 +24,6 @@ struct InputTable {
 };
 
 // Raises what Load raises for a file that Load reads, and what the palette
-// input readers raise for any other.
-InputTable ReadInputTable(const std::string& path);
+// input readers raise for any other. A file of an open folder is opened from
+// there; path names it in messages.
+InputTable ReadInputTable(const std::string& path, const FolderEntry& entry = {});

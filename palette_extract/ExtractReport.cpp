@@ -57,8 +57,10 @@ std::string ColourTextOrNone(const std::vector<RGBQUAD>& table, std::size_t inde
 std::string TableDigest(const std::vector<RGBQUAD>& table)
 {
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(table.data());
-    char text[9];
-    std::snprintf(text, sizeof text, "%08x", Crc32(std::span(bytes, table.size() * sizeof(RGBQUAD))));
+    const std::uint32_t crc = Crc32(std::span(bytes, table.size() * sizeof(RGBQUAD)));
+    std::string text(8, '0');
+    for (int digit = 7, shift = 0; digit >= 0; --digit, shift += 4)
+        text[digit] = "0123456789abcdef"[(crc >> shift) & 0xF];
     return text;
 }
 
@@ -148,17 +150,31 @@ std::string JsonString(const std::string& bytes)
 
 std::string ListLine(const std::string& name, const PictureColorTable& picture)
 {
-    std::string line = ShownText(name);
+    // Appended in one string: a listing of a folder makes thousands of these lines.
+    std::string line;
+    line.reserve(name.size() + 112);
+    AppendShownText(line, name);
     line += ": ";
     line += KindName(picture.kind);
     if (picture.kind != PictureKind::Bitmap)
-        return line + ", no colour table\n";
+        return line += ", no colour table\n";
     if (!picture.header)
-        return line + ", empty file, 0 entries\n";
+        return line += ", empty file, 0 entries\n";
     const DibHeader& header = *picture.header;
-    return line + ", " + std::to_string(header.bitCount) + " bpp, " + HeaderKindName(header) + " header (" +
-           std::to_string(header.size) + " bytes), " + CompressionName(header.compression) + ", " +
-           std::to_string(picture.colorTable.size()) + " entries, crc32 " + TableDigest(picture.colorTable) + "\n";
+    line += ", ";
+    line += std::to_string(header.bitCount);
+    line += " bpp, ";
+    line += HeaderKindName(header);
+    line += " header (";
+    line += std::to_string(header.size);
+    line += " bytes), ";
+    line += CompressionName(header.compression);
+    line += ", ";
+    line += std::to_string(picture.colorTable.size());
+    line += " entries, crc32 ";
+    line += TableDigest(picture.colorTable);
+    line += '\n';
+    return line;
 }
 
 std::string ListObject(const std::string& name, const PictureColorTable& picture)

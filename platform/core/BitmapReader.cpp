@@ -102,13 +102,19 @@ std::vector<RGBQUAD> ReadTableEntries(const ByteSource& source, const DibInfo& i
 {
     if (count == 0)
         return {};  // a bitmap of more than 8 bits per pixel without an optimisation table
-    const std::size_t entrySize = info.header.Kind() == BitmapHeaderKind::Core ? 3 : 4;
+    std::vector<RGBQUAD> table(count);
+    if (info.header.Kind() == BitmapHeaderKind::Info) {
+        // Stored as RGBQUAD is laid out, so read straight into the table.
+        static_assert(sizeof(RGBQUAD) == 4);
+        ReadExactly(source, info.tableStart, std::span(reinterpret_cast<std::uint8_t*>(table.data()), count * 4));
+        return table;
+    }
+    const std::size_t entrySize = 3;
     std::vector<std::uint8_t> raw(count * entrySize);
     ReadExactly(source, info.tableStart, raw);
-    std::vector<RGBQUAD> table(count);
     for (std::size_t k = 0; k < count; ++k) {
         const std::uint8_t* entry = raw.data() + k * entrySize;
-        table[k] = RGBQUAD{entry[0], entry[1], entry[2], entrySize == 4 ? entry[3] : std::uint8_t{0}};
+        table[k] = RGBQUAD{entry[0], entry[1], entry[2], 0};
     }
     return table;
 }
@@ -124,7 +130,7 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     if (headerSize != CoreHeaderSize && headerSize < InfoHeaderSize)
         RaiseInvalidBitmap();
     // The whole header must be there, even the parts this reader skips.
-    if (offset + headerSize > source.Size())
+    if (!source.Reaches(offset + headerSize))
         RaiseStreamReadError();
     const std::uint32_t readSize = std::min<std::uint32_t>(headerSize, bytes.size());
     ReadExactly(source, offset, std::span(bytes).first(readSize));
@@ -165,7 +171,7 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
         header.colorsUsed != 0 ? header.colorsUsed : (header.bitCount <= 8 ? (1u << header.bitCount) : 0);
     const std::uint64_t entrySize = header.Kind() == BitmapHeaderKind::Core ? 3 : 4;
     const std::uint64_t tableBytes = declaredEntries * entrySize;
-    if (tableStart + tableBytes > source.Size())
+    if (!source.Reaches(tableStart + tableBytes))
         RaiseStreamReadError();
     info.storedEntries = declaredEntries;
     info.tableStart = tableStart;
@@ -188,7 +194,7 @@ std::uint64_t RowStride(const DibHeader& header)
 
 std::optional<BitmapFileInfo> ReadBitmapFileInfoUnlessEmpty(const ByteSource& file)
 {
-    if (file.Size() == 0)
+    if (!file.Reaches(1))
         return std::nullopt;
     return ReadBitmapFileInfo(file);
 }

@@ -18,6 +18,16 @@ void FileSource::ReadHead()
         headSize_ = ReadFromFile(0, std::span(head_).first(std::min<std::uint64_t>(size_, HeadBytes)));
 }
 
+std::uint64_t FileSource::Size() const
+{
+    if (!sizeKnown_) {
+        // Never less than what has been read already.
+        size_ = std::max<std::uint64_t>(SizeOfFile(), headSize_);
+        sizeKnown_ = true;
+    }
+    return size_;
+}
+
 std::size_t FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
     std::size_t fromHead = 0;

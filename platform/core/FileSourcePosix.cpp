@@ -8,12 +8,46 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileSource::FileSource(const std::string& path)
+namespace {
+
+// Non-blocking, so that a named pipe in the folder cannot stall the open.
+constexpr int OpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+
+}  // namespace
+
+FileSource::FileSource(const std::string& path, const FolderEntry& entry)
 {
-    // Non-blocking, so that a named pipe in the folder cannot stall the open.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!entry.folder || entry.folder->Handle() < 0) {
+        OpenByPath(path);
+        return;
+    }
+    const int descriptor = ::openat(static_cast<int>(entry.folder->Handle()), entry.name.c_str(), OpenFlags);
     if (descriptor < 0)
         RaiseFileOpenError(path, errno);
+    if (entry.kind != EntryKind::RegularFile) {
+        TakeStatus(path, descriptor);
+        return;
+    }
+    handle_ = descriptor;
+    ReadHeadOfRegularFile(path);
+}
+
+FileSource::FileSource(const std::string& path)
+{
+    OpenByPath(path);
+}
+
+void FileSource::OpenByPath(const std::string& path)
+{
+    const int descriptor = ::open(path.c_str(), OpenFlags);
+    if (descriptor < 0)
+        RaiseFileOpenError(path, errno);
+    TakeStatus(path, descriptor);
+}
+
+void FileSource::TakeStatus(const std::string& path, std::intptr_t handle)
+{
+    const int descriptor = static_cast<int>(handle);
     struct stat status {};
     if (::fstat(descriptor, &status) != 0) {
         const int error = errno;
@@ -30,9 +64,37 @@ FileSource::FileSource(const std::string& path)
     ReadHead();
 }
 
+void FileSource::ReadHeadOfRegularFile(const std::string& path)
+{
+    const int descriptor = static_cast<int>(handle_);
+    ssize_t got;
+    do
+        got = ::pread(descriptor, head_.data(), head_.size(), 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 0 && errno == EISDIR) {
+        // Made a folder since the folder read: refused as a folder always is.
+        ::close(descriptor);
+        handle_ = -1;
+        RaiseFileOpenError(path, EISDIR);
+    }
+    // A regular file reads short only where it ends; an error leaves it as empty as a failed read does.
+    headSize_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    size_ = headSize_;
+    sizeKnown_ = headSize_ < HeadBytes;
+}
+
+std::uint64_t FileSource::SizeOfFile() const
+{
+    struct stat status {};
+    if (::fstat(static_cast<int>(handle_), &status) != 0 || !S_ISREG(status.st_mode))
+        return 0;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
 FileSource::~FileSource()
 {
-    ::close(static_cast<int>(handle_));
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
 }
 
 std::size_t FileSource::ReadFromFile(std::uint64_t offset, std::span<std::uint8_t> out) const

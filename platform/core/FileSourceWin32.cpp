@@ -31,6 +31,14 @@ FileSource::FileSource(const std::string& path)
     ReadHead();
 }
 
+// Windows opens by path only, and takes the size at opening.
+FileSource::FileSource(const std::string& path, const FolderEntry&) : FileSource(path) {}
+
+std::uint64_t FileSource::SizeOfFile() const
+{
+    return size_;
+}
+
 FileSource::~FileSource()
 {
     CloseHandle(AsHandle(handle_));

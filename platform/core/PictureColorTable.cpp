@@ -37,14 +37,21 @@ PictureKind PictureKindOfFile(const std::string& path)
 
 PictureColorTable ReadPictureColorTable(const std::string& path)
 {
+    return ReadPictureColorTable(path, FolderEntry{});
+}
+
+PictureColorTable ReadPictureColorTable(const std::string& path, const FolderEntry& entry)
+{
     PictureColorTable result;
     result.kind = PictureKindOfFile(path);
-    const FileSource file(path);
+    const FileSource file(path, entry);
     switch (result.kind) {
     case PictureKind::Bitmap:
-        if (const std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file)) {
+        if (std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file)) {
             result.header = info->dib.header;
-            result.colorTable = info->dib.ReportedColorTable();
+            // Taken over rather than copied: a listing of a folder reads thousands.
+            if (info->dib.StaysDeviceIndependent())
+                result.colorTable = std::move(info->dib.colorTable);
         }
         break;
     case PictureKind::Metafile:

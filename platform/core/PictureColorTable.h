@@ -36,3 +36,5 @@ struct PictureColorTable {
 // the file, for a bitmap's headers and table and for a metafile's header.
 // Icons are opened but not read: their images are all pixels.
 PictureColorTable ReadPictureColorTable(const std::string& path);
+// The same for an entry of an open folder, opened from there; path names it in messages.
+PictureColorTable ReadPictureColorTable(const std::string& path, const FolderEntry& entry);

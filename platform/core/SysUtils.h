@@ -76,6 +76,40 @@ enum FileAttribute : int {
     faAnyFile = 0x3F,
 };
 
+// What the folder read tells of an entry; some file systems tell nothing.
+enum class EntryKind {
+    Unknown,
+    RegularFile,
+    Folder,
+    Other,  // a pipe, a device or a socket
+};
+
+// A folder held open, so that its entries can be opened by name without the
+// system walking the folder's path again for each of them.
+class OpenFolder {
+public:
+    // handle: a descriptor that this object closes, or -1 where the system
+    // opens files by path only.
+    OpenFolder(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+
+    const std::string& Path() const { return path_; }
+    std::intptr_t Handle() const { return handle_; }
+
+private:
+    std::string path_;
+    std::intptr_t handle_;
+};
+
+// A file named within an open folder, with the kind that the folder read gave it.
+struct FolderEntry {
+    std::shared_ptr<const OpenFolder> folder;
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;
+};
+
 struct SearchHandle;
 
 // One entry of a folder search. The search ends with the record: a walk
@@ -86,9 +120,13 @@ struct TSearchRec {
     TSearchRec(const TSearchRec&) = delete;
     TSearchRec& operator=(const TSearchRec&) = delete;
 
+    // The entry's size in bytes, looked up when asked: a walk that reads
+    // only the names costs the system nothing more than the folder read.
+    std::int64_t Size() const;
+
     std::string Name;  // the entry's name within its folder
     int Attr = 0;
-    std::int64_t Size = 0;
+    EntryKind Kind = EntryKind::Unknown;
 
     int ExcludeAttr = 0;
     std::string Mask;
@@ -104,3 +142,14 @@ int FindFirst(const std::string& pattern, int attr, TSearchRec& rec);
 // The next entry by the same rule: 0, or an error code at the end.
 int FindNext(TSearchRec& rec);
 void FindClose(TSearchRec& rec);
+
+#ifndef _WIN32
+// The kind of an entry of the open folder from the type that the folder read
+// gave it (a DT_ value); the entry itself is asked, by name, only where that
+// type is DT_UNKNOWN. A link stays unknown: the file it leads to decides.
+EntryKind KindOfFolderEntry(int folder, const char* name, unsigned char type);
+#endif
+
+// The entry that rec holds now, within its folder; the folder stays open for
+// as long as the result or a copy of it is kept, after the search too.
+FolderEntry CurrentEntry(const TSearchRec& rec);

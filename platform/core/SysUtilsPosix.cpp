@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,18 +39,37 @@ int GetFileStatus(const std::string& path, FileStatus& status)
     return 0;
 }
 
+OpenFolder::~OpenFolder()
+{
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+}
+
 struct SearchHandle {
     explicit SearchHandle(DIR* directory, std::string folder) : directory(directory), folder(std::move(folder)) {}
     ~SearchHandle() { ::closedir(directory); }
     SearchHandle(const SearchHandle&) = delete;
     SearchHandle& operator=(const SearchHandle&) = delete;
 
+    int Descriptor() const { return ::dirfd(directory); }
+
     DIR* directory;
     std::string folder;
+    // Made when first asked for, from a descriptor of its own.
+    std::shared_ptr<const OpenFolder> shared;
 };
 
 TSearchRec::TSearchRec() = default;
 TSearchRec::~TSearchRec() = default;
+
+std::int64_t TSearchRec::Size() const
+{
+    struct stat status {};
+    // Looked up from the open folder: no walk of the folder's path again.
+    if (!Handle || ::fstatat(Handle->Descriptor(), Name.c_str(), &status, 0) != 0)
+        return 0;
+    return status.st_size;
+}
 
 namespace {
 
@@ -61,20 +81,41 @@ bool MatchesMask(const std::string& mask, const std::string& name)
     return ::fnmatch(mask.c_str(), name.c_str(), FNM_PERIOD) == 0;
 }
 
-int AttributesOf(const std::string& folder, const dirent& entry)
+EntryKind KindOfMode(mode_t mode)
 {
-    const std::string name = entry.d_name;
+    if (S_ISREG(mode))
+        return EntryKind::RegularFile;
+    return S_ISDIR(mode) ? EntryKind::Folder : EntryKind::Other;
+}
+
+}  // namespace
+
+EntryKind KindOfFolderEntry(int folder, const char* name, unsigned char type)
+{
+    switch (type) {
+    case DT_REG:
+        return EntryKind::RegularFile;
+    case DT_DIR:
+        return EntryKind::Folder;
+    case DT_LNK:
+        return EntryKind::Unknown;
+    case DT_UNKNOWN: {
+        struct stat status {};
+        return ::fstatat(folder, name, &status, 0) == 0 ? KindOfMode(status.st_mode) : EntryKind::Unknown;
+    }
+    default:
+        return EntryKind::Other;
+    }
+}
+
+namespace {
+
+int AttributesOf(const std::string& name, EntryKind kind)
+{
     int attributes = 0;
     if (name.size() > 1 && name[0] == '.' && name != "..")
         attributes |= faHidden;  // the file system's own convention for hidden entries
-    bool isFolder = entry.d_type == DT_DIR;
-    struct stat status {};
-    if (entry.d_type == DT_UNKNOWN && ::stat((folder + "/" + name).c_str(), &status) == 0)
-        isFolder = S_ISDIR(status.st_mode);
-    if (isFolder)
-        attributes |= faDirectory;
-    else
-        attributes |= faArchive;
+    attributes |= kind == EntryKind::Folder ? faDirectory : faArchive;
     return attributes;
 }
 
@@ -89,19 +130,28 @@ int FindNext(TSearchRec& rec)
         const dirent* entry = ::readdir(rec.Handle->directory);
         if (entry == nullptr)
             return errno != 0 ? errno : ENOENT;
-        const std::string name = entry->d_name;
-        if (!MatchesMask(rec.Mask, name))
+        if (!MatchesMask(rec.Mask, entry->d_name))
             continue;
-        const int attributes = AttributesOf(rec.Handle->folder, *entry);
+        const EntryKind kind = KindOfFolderEntry(rec.Handle->Descriptor(), entry->d_name, entry->d_type);
+        const int attributes = AttributesOf(entry->d_name, kind);
         if (attributes & rec.ExcludeAttr)
             continue;
-        rec.Name = name;
+        rec.Name = entry->d_name;
         rec.Attr = attributes;
-        struct stat status {};
-        // Looked up from the open folder: no walk of the folder's path again.
-        rec.Size = ::fstatat(::dirfd(rec.Handle->directory), name.c_str(), &status, 0) == 0 ? status.st_size : 0;
+        rec.Kind = kind;
         return 0;
     }
+}
+
+FolderEntry CurrentEntry(const TSearchRec& rec)
+{
+    if (!rec.Handle)
+        return {nullptr, rec.Name, rec.Kind};
+    SearchHandle& search = *rec.Handle;
+    if (!search.shared)
+        search.shared = std::make_shared<const OpenFolder>(
+            search.folder, ::fcntl(search.Descriptor(), F_DUPFD_CLOEXEC, 0));
+    return {search.shared, rec.Name, rec.Kind};
 }
 
 int FindFirst(const std::string& pattern, int attr, TSearchRec& rec)

@@ -54,17 +54,30 @@ int GetFileStatus(const std::string& path, FileStatus& status)
 }
 
 struct SearchHandle {
-    explicit SearchHandle(HANDLE search) : search(search) {}
+    SearchHandle(HANDLE search, std::string folder) : search(search), folder(std::move(folder)) {}
     ~SearchHandle() { ::FindClose(search); }
     SearchHandle(const SearchHandle&) = delete;
     SearchHandle& operator=(const SearchHandle&) = delete;
 
     HANDLE search;
     WIN32_FIND_DATAA found{};
+    std::string folder;
+    std::shared_ptr<const OpenFolder> shared;
 };
 
 TSearchRec::TSearchRec() = default;
 TSearchRec::~TSearchRec() = default;
+
+std::int64_t TSearchRec::Size() const
+{
+    if (!Handle)
+        return 0;
+    // The folder read carries it: nothing more to ask.
+    return (std::int64_t{Handle->found.nFileSizeHigh} << 32) | Handle->found.nFileSizeLow;
+}
+
+// Windows opens files by path only.
+OpenFolder::~OpenFolder() = default;
 
 namespace {
 
@@ -78,7 +91,7 @@ bool TakeEntry(TSearchRec& rec)
         return false;
     rec.Name = found.cFileName;
     rec.Attr = attributes;
-    rec.Size = (std::int64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+    rec.Kind = attributes & faDirectory ? EntryKind::Folder : EntryKind::Unknown;
     return true;
 }
 
@@ -105,7 +118,7 @@ int FindFirst(const std::string& pattern, int attr, TSearchRec& rec)
     const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return static_cast<int>(GetLastError());
-    rec.Handle = std::make_unique<SearchHandle>(search);
+    rec.Handle = std::make_unique<SearchHandle>(search, ExtractFileDir(pattern));
     rec.Handle->found = found;
     const int result = TakeEntry(rec) ? 0 : FindNext(rec);
     if (result != 0)
@@ -116,4 +129,13 @@ int FindFirst(const std::string& pattern, int attr, TSearchRec& rec)
 void FindClose(TSearchRec& rec)
 {
     rec.Handle.reset();
+}
+
+FolderEntry CurrentEntry(const TSearchRec& rec)
+{
+    if (!rec.Handle)
+        return {nullptr, rec.Name, rec.Kind};
+    if (!rec.Handle->shared)
+        rec.Handle->shared = std::make_shared<const OpenFolder>(rec.Handle->folder, -1);
+    return {rec.Handle->shared, rec.Name, rec.Kind};
 }

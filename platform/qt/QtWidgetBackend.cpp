@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -225,16 +226,38 @@ public:
 
     void Show() override { show(); }
     void SetText(const std::string&) override {}
-    // Drawing on the picture invalidates once per cell of the palette grid;
-    // while a whole-control update waits, another would only be merged into it.
+    // Drawing on the picture invalidates once per cell of the palette grid.
+    // The control is painted once, when the message loop next runs: a
+    // Repaint before then has painted what changed and leaves it nothing to do.
     void Invalidate() override
     {
-        if (updatePending_)
+        invalid_ = true;
+        if (queued_)
             return;
-        updatePending_ = true;
-        update();
+        queued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                queued_ = false;
+                if (!invalid_)
+                    return;
+                invalid_ = false;
+                const QRect changed = ChangedOnScreen();
+                if (!changed.isEmpty())
+                    repaint(changed);
+            },
+            Qt::QueuedConnection);
     }
-    void Repaint() override { repaint(); }
+    // Paints only the pixels that differ from what the control shows, so
+    // that an entry with the picture or table of the one before costs no
+    // drawing and nothing sent to the display.
+    void Repaint() override
+    {
+        invalid_ = false;
+        const QRect changed = ChangedOnScreen();
+        if (!changed.isEmpty())
+            repaint(changed);
+    }
     void SetFocus() override {}
 
 protected:
@@ -255,34 +278,122 @@ protected:
         return true;
     }
 
-    void paintEvent(QPaintEvent*) override
+    void paintEvent(QPaintEvent* event) override
     {
-        updatePending_ = false;
         QPainter painter(this);
-        const TGraphic* graphic = image_.Picture.Graphic();
-        const Raster* pixels = graphic != nullptr ? graphic->DisplayPixels() : nullptr;
-        const bool hasPixels = pixels != nullptr && !pixels->Empty();
-        // Qt copies opaque pixels rather than blend them.
-        const bool opaque = hasPixels && graphic->Opaque();
-        const QRect visible = hasPixels ? QRect(0, 0, std::min(pixels->Width(), width()), std::min(pixels->Height(), height()))
-                                        : QRect();
+        const View view = CurrentView();
         // The window's background wherever the picture does not cover it.
         QRegion background(rect());
-        if (opaque)
-            background -= visible;
+        if (view.opaque)
+            background -= view.visible;
         for (const QRect& part : background)
             painter.fillRect(part, palette().brush(backgroundRole()));
-        if (!hasPixels)
-            return;
-        // The picture's own buffer, wrapped without a copy.
-        const QImage view(reinterpret_cast<const uchar*>(pixels->Row(0)), pixels->Width(), pixels->Height(),
-                          qsizetype(pixels->Width()) * 4, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-        painter.drawImage(visible.topLeft(), view, visible);
+        if (view.pixels != nullptr) {
+            // The picture's own buffer, wrapped without a copy.
+            const Raster& pixels = *view.pixels;
+            const QImage picture(reinterpret_cast<const uchar*>(pixels.Row(0)), pixels.Width(), pixels.Height(),
+                                 qsizetype(pixels.Width()) * 4, view.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+            painter.drawImage(view.visible.topLeft(), picture, view.visible);
+        }
+        // While a change waits to be shown this may be a picture taken of
+        // the control rather than the screen: what the screen shows is then
+        // left as it was known.
+        if (!invalid_)
+            Remember(view, event->rect());
     }
 
 private:
+    // Where the picture lies on the control, and how it is drawn there.
+    struct Layout {
+        bool hasPixels = false;
+        QRect visible;
+        bool opaque = false;
+
+        friend bool operator==(const Layout&, const Layout&) = default;
+    };
+    // What the control shows: the picture's pixels, if any, over the part
+    // of the control that they cover.
+    struct View {
+        const Raster* pixels = nullptr;
+        QRect visible;
+        bool opaque = false;
+
+        Layout Placed() const { return {pixels != nullptr, visible, opaque}; }
+    };
+
+    View CurrentView() const
+    {
+        View view;
+        const TGraphic* graphic = image_.Picture.Graphic();
+        const Raster* pixels = graphic != nullptr ? graphic->DisplayPixels() : nullptr;
+        if (pixels == nullptr || pixels->Empty())
+            return view;
+        view.pixels = pixels;
+        // Qt copies opaque pixels rather than blend them.
+        view.opaque = graphic->Opaque();
+        view.visible = QRect(0, 0, std::min(pixels->Width(), width()), std::min(pixels->Height(), height()));
+        return view;
+    }
+
+    // Keeps the pixels just painted, within the control's visible part, to
+    // tell later what has changed since.
+    void Remember(const View& view, const QRect& painted)
+    {
+        if (!painted.contains(rect()) && !(shownValid_ && view.Placed() == shown_)) {
+            // Part of the control shows another layout than the rest.
+            shownValid_ = false;
+            return;
+        }
+        shown_ = view.Placed();
+        shownValid_ = true;
+        if (view.pixels == nullptr)
+            return;
+        if (shownPixels_.size() != size())
+            shownPixels_ = QImage(size(), QImage::Format_ARGB32);
+        const QRect part = painted & view.visible;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            std::memcpy(shownPixels_.scanLine(y) + part.left() * 4, view.pixels->Row(y) + part.left(),
+                        std::size_t(part.width()) * 4);
+    }
+
+    // The smallest rectangle that holds every pixel of the control that
+    // would change if it were painted now: none when nothing would, all of
+    // the control when the picture's place, kind or presence has changed.
+    QRect ChangedOnScreen() const
+    {
+        const View view = CurrentView();
+        if (!shownValid_ || !(view.Placed() == shown_))
+            return rect();
+        if (view.pixels == nullptr)
+            return {};
+        const int width = view.visible.width();
+        int top = -1, bottom = -1, left = width, right = -1;
+        for (int y = 0; y < view.visible.height(); ++y) {
+            const std::uint32_t* now = view.pixels->Row(y);
+            const auto* before = reinterpret_cast<const std::uint32_t*>(shownPixels_.constScanLine(y));
+            if (std::memcmp(now, before, std::size_t(width) * 4) == 0)
+                continue;
+            int first = 0;
+            while (now[first] == before[first])
+                ++first;
+            int last = width - 1;
+            while (now[last] == before[last])
+                --last;
+            left = std::min(left, first);
+            right = std::max(right, last);
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+        return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+    }
+
     TImage& image_;
-    bool updatePending_ = false;
+    bool invalid_ = false;  // changed since last painted
+    bool queued_ = false;   // an update waits for the message loop
+    Layout shown_;
+    bool shownValid_ = false;
+    QImage shownPixels_;  // the picture's pixels as last painted, within shown_.visible
 };
 
 class QtWidgetBackend final : public WidgetBackend {

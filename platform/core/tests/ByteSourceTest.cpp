@@ -1,5 +1,6 @@
 #include "ByteSource.h"
 
+#include "Exceptions.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,16 @@ std::vector<std::uint8_t> Numbered(std::size_t size)
     for (std::size_t k = 0; k < size; ++k)
         bytes[k] = static_cast<std::uint8_t>(k * 7 + k / 256);
     return bytes;
+}
+
+// The folder search's entry for a file, as palette-extract opens folders.
+FolderEntry EntryFor(const std::filesystem::path& file)
+{
+    TSearchRec rec;
+    for (int result = FindFirst((file.parent_path() / "*.*").string(), faAnyFile, rec); result == 0; result = FindNext(rec))
+        if (rec.Name == file.filename().string())
+            return CurrentEntry(rec);
+    return {};
 }
 
 struct ReadCase {
@@ -37,15 +48,41 @@ TEST(FileSource, ReadsGiveTheFilesBytesOnBothSidesOfTheFirstFourKilobytes)
     for (const ReadCase& c : cases) {
         const std::vector<std::uint8_t> content = Numbered(c.fileSize);
         const auto path = folder.Write("file-" + std::to_string(c.fileSize), content);
-        const FileSource source(path.string());
-        ASSERT_EQ(source.Size(), c.fileSize);
-        std::vector<std::uint8_t> out(c.length, 0xEE);
-        const std::size_t got = source.ReadAt(c.offset, out);
-        const std::size_t expected = c.offset >= c.fileSize ? 0 : std::min<std::uint64_t>(c.length, c.fileSize - c.offset);
-        ASSERT_EQ(got, expected) << "size " << c.fileSize << ", offset " << c.offset << ", length " << c.length;
-        EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, content.begin() + std::ptrdiff_t(std::min<std::uint64_t>(c.offset, c.fileSize))))
-            << "size " << c.fileSize << ", offset " << c.offset << ", length " << c.length;
+        // By path, and from the folder, where a regular file's size is
+        // known from a short first read or looked up only when asked.
+        const FolderEntry entry = EntryFor(path);
+        ASSERT_EQ(entry.name, path.filename().string());
+        for (const bool fromFolder : {false, true}) {
+            const FileSource source = fromFolder ? FileSource(path.string(), entry) : FileSource(path.string());
+            const std::string where = std::string(fromFolder ? "from the folder" : "by path") + ", size " +
+                                      std::to_string(c.fileSize) + ", offset " + std::to_string(c.offset) +
+                                      ", length " + std::to_string(c.length);
+            EXPECT_TRUE(source.Reaches(c.fileSize)) << where;
+            EXPECT_FALSE(source.Reaches(c.fileSize + 1)) << where;
+            std::vector<std::uint8_t> out(c.length, 0xEE);
+            const std::size_t got = source.ReadAt(c.offset, out);
+            const std::size_t expected = c.offset >= c.fileSize ? 0 : std::min<std::uint64_t>(c.length, c.fileSize - c.offset);
+            ASSERT_EQ(got, expected) << where;
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, content.begin() + std::ptrdiff_t(std::min<std::uint64_t>(c.offset, c.fileSize))))
+                << where;
+            EXPECT_EQ(source.Size(), c.fileSize) << where;
+        }
     }
+}
+
+// A folder holds no picture, whatever the folder read said of it: one made
+// in place of a file after the read is refused as a folder always is.
+TEST(FileSource, AFolderIsRefusedFromItsFolderAsByItsPath)
+{
+    TemporaryFolder folder;
+    std::filesystem::create_directory(folder / "sub.bmp");
+    const std::string path = (folder / "sub.bmp").string();
+    FolderEntry entry = EntryFor(folder / "sub.bmp");
+    ASSERT_EQ(entry.kind, EntryKind::Folder);
+    EXPECT_THROW(FileSource{path}, EFOpenError);
+    EXPECT_THROW((FileSource{path, entry}), EFOpenError);
+    entry.kind = EntryKind::RegularFile;
+    EXPECT_THROW((FileSource{path, entry}), EFOpenError);
 }
 
 }  // namespace

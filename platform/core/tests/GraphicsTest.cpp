@@ -165,10 +165,11 @@ std::string LoadedTableOrMessage(const std::string& path, std::vector<RGBQUAD>& 
     }
 }
 
-std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUAD>& table)
+// From the path, or from the entry of an open folder as palette-extract reads folders.
+std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUAD>& table, const FolderEntry& entry = {})
 {
     try {
-        const PictureColorTable picture = ReadPictureColorTable(path);
+        const PictureColorTable picture = ReadPictureColorTable(path, entry);
         if (picture.kind != PictureKind::Bitmap)
             return Messages::CanOnlyModifyBitmap;
         table = picture.colorTable;
@@ -176,6 +177,17 @@ std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUA
     } catch (const Exception& error) {
         return error.Message;
     }
+}
+
+// The same read of a folder's entry, opened from the open folder with the
+// kind that the folder read gave it.
+std::string FolderEntryReadTableOrMessage(const std::filesystem::path& path, std::vector<RGBQUAD>& table)
+{
+    TSearchRec rec;
+    for (int result = FindFirst((path.parent_path() / "*.*").string(), faAnyFile, rec); result == 0; result = FindNext(rec))
+        if (rec.Name == path.filename().string())
+            return HeaderReadTableOrMessage(path.string(), table, CurrentEntry(rec));
+    return "not found";
 }
 
 TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
@@ -186,6 +198,14 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
     Bytes badPlanes = bitmap_;
     badPlanes[26] = 2;  // planes
     const Bytes tableCutShort(bitmap_.begin(), bitmap_.begin() + 54 + 100);  // 25 of 256 entries
+    // A declared table of 2000 entries ends at 54 + 8000, past the first 4 KiB
+    // that the reader takes at once; only such a table needs the file's size.
+    const Bytes longTable = BuildBitmapFile({.width = 2, .height = 1, .colorsUsed = 2000, .colorTable = DistinctTable(2000),
+                                             .pixels = {0, 1, 0, 0}});
+    const Bytes longTableCutAtHead(longTable.begin(), longTable.begin() + 4096);
+    const Bytes longTableCutPastHead(longTable.begin(), longTable.begin() + 6000);
+    Bytes exactlyHead = bitmap_;  // the first read fills its 4096 bytes, and the file ends there
+    exactlyHead.resize(4096);
     struct Case {
         const char* name;
         Bytes bytes;
@@ -215,6 +235,10 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
         {"signature.bmp", badSignature, Messages::BitmapImageIsNotValid},
         {"planes.bmp", badPlanes, Messages::BitmapImageIsNotValid},
         {"cut.bmp", tableCutShort, Messages::StreamReadError},
+        {"long.bmp", longTable, "ok", 256},
+        {"long-cut-at-head.bmp", longTableCutAtHead, Messages::StreamReadError},
+        {"long-cut-past-head.bmp", longTableCutPastHead, Messages::StreamReadError},
+        {"exactly-head.bmp", exactlyHead, "ok", 256},
         {"notes.txt", Bytes{'h', 'i'}, "Unknown picture file extension (.txt)"},
         {"noextension", bitmap_, "Unknown picture file extension (.)"},
         {"icon.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}), Messages::CanOnlyModifyBitmap},
@@ -228,6 +252,9 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
         EXPECT_EQ(HeaderReadTableOrMessage(path, headerRead), each.outcome) << each.name;
         EXPECT_EQ(loaded.size(), each.entries) << each.name;
         EXPECT_EQ(headerRead, loaded) << each.name;
+        std::vector<RGBQUAD> entryRead;
+        EXPECT_EQ(FolderEntryReadTableOrMessage(path, entryRead), each.outcome) << each.name;
+        EXPECT_EQ(entryRead, loaded) << each.name;
     }
     std::vector<RGBQUAD> core;
     HeaderReadTableOrMessage((folder_.Path() / "core.bmp").string(), core);

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "ByteSource.h"
+
 #include <algorithm>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 
 namespace {
@@ -53,6 +59,69 @@ TEST(FileStatus, FollowsSymbolicLinks)
     ASSERT_EQ(GetFileStatus("/dev/null", device), 0);
     EXPECT_FALSE(device.isRegularFile);
     EXPECT_FALSE(device.isFolder);
+}
+
+// Where the file system gives no kind (DT_UNKNOWN) the entry itself is
+// asked; a given kind is taken as it is, without a look at the entry.
+TEST(FolderSearch, TakesTheKindFromTheFolderReadAndAsksOnlyWhereItIsUnknown)
+{
+    TemporaryFolder folder;
+    folder.Write("file.bmp", {'x'});
+    std::filesystem::create_directory(folder / "sub");
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("file.bmp", folder / "link");
+    const int descriptor = ::open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    const struct {
+        const char* name;
+        unsigned char type;
+        EntryKind kind;
+    } cases[] = {
+        {"file.bmp", DT_UNKNOWN, EntryKind::RegularFile},
+        {"sub", DT_UNKNOWN, EntryKind::Folder},
+        {"pipe", DT_UNKNOWN, EntryKind::Other},
+        {"link", DT_UNKNOWN, EntryKind::RegularFile},  // the file it leads to
+        {"absent", DT_UNKNOWN, EntryKind::Unknown},
+        {"absent", DT_REG, EntryKind::RegularFile},  // not looked at
+        {"absent", DT_DIR, EntryKind::Folder},
+        {"absent", DT_FIFO, EntryKind::Other},
+        {"link", DT_LNK, EntryKind::Unknown},  // left to the opening
+    };
+    for (const auto& each : cases)
+        EXPECT_EQ(KindOfFolderEntry(descriptor, each.name, each.type), each.kind) << each.name << " " << int(each.type);
+    ::close(descriptor);
+}
+
+// An entry opens from the folder that the search kept open: after the search
+// has ended, and after the folder's path has gone, too.
+TEST(FolderSearch, AnEntryOpensFromItsFolderAfterTheSearchAndItsPathHaveGone)
+{
+    TemporaryFolder root;
+    root.Write("before/picture.bmp", {'B', 'M', 7});
+    FolderEntry entry;
+    {
+        TSearchRec rec;
+        for (int result = FindFirst((root / "before").string() + "/*", faAnyFile, rec); result == 0; result = FindNext(rec))
+            if (rec.Name == "picture.bmp")
+                entry = CurrentEntry(rec);
+    }
+    ASSERT_EQ(entry.name, "picture.bmp");
+    EXPECT_EQ(entry.kind, EntryKind::RegularFile);
+    std::filesystem::rename(root / "before", root / "after");
+    const std::string oldPath = (root / "before" / "picture.bmp").string();
+    const FileSource source(oldPath, entry);
+    std::array<std::uint8_t, 8> bytes{};
+    ASSERT_EQ(source.ReadAt(0, bytes), 3u);
+    EXPECT_EQ(bytes[2], 7);
+    EXPECT_EQ(source.Size(), 3u);
+    // A failure names the path it was given.
+    entry.name = "absent.bmp";
+    try {
+        FileSource missing(oldPath, entry);
+        FAIL() << "opened a missing entry";
+    } catch (const std::exception& error) {
+        EXPECT_NE(std::string(error.what()).find(oldPath), std::string::npos) << error.what();
+    }
 }
 
 }  // namespace

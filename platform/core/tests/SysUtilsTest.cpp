@@ -95,7 +95,7 @@ TEST_F(FolderSearchTest, ReportsFoldersAndFilesWithTheirKind)
         const bool isFolder = rec.Name == "." || rec.Name == ".." || rec.Name == "sub.bmp";
         EXPECT_EQ((rec.Attr & faDirectory) != 0, isFolder) << rec.Name;
         if (!isFolder) {
-            EXPECT_EQ(rec.Size, 1) << rec.Name;
+            EXPECT_EQ(rec.Size(), 1) << rec.Name;
         }
     }
 }
