@@ -118,7 +118,7 @@ void WriteLargest(const fs::path& path)
 Bytes LargestIconFile()
 {
     constexpr int side = 256;
-    picture_bytes::IconDibSpec layout;
+    picture_bytes::IconDibLayout layout;
     layout.width = side;
     layout.height = side;
     for (int y = 0; y < side; ++y)
@@ -139,7 +139,7 @@ Bytes LargestPngIconFile()
 
 Bytes LyingIconFile()
 {
-    picture_bytes::IconDibSpec layout;
+    picture_bytes::IconDibLayout layout;
     layout.width = LargestSide;
     layout.height = LargestSide;
     return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildIconDib(layout)}});

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-using bitmap_bytes::BitmapSpec;
+using bitmap_bytes::BitmapLayout;
 using bitmap_bytes::BuildBitmapFile;
 using bitmap_bytes::DistinctTable;
 using bitmap_bytes::IndexRows;
@@ -56,7 +56,7 @@ Bytes IconOf(std::uint8_t width, std::uint8_t height, std::uint16_t bitCount, co
 
 Seeds IconSeeds()
 {
-    picture_bytes::IconDibSpec eightBit;
+    picture_bytes::IconDibLayout eightBit;
     eightBit.width = 3;
     eightBit.height = 2;
     eightBit.bitCount = 8;
@@ -65,13 +65,13 @@ Seeds IconSeeds()
     eightBit.colorRows = {0, 1, 2, 0, 2, 1, 0, 0};
     eightBit.maskRows = {0x80, 0, 0, 0, 0x20, 0, 0, 0};
 
-    picture_bytes::IconDibSpec alpha;
+    picture_bytes::IconDibLayout alpha;
     alpha.width = 2;
     alpha.height = 1;
     alpha.colorRows = {0x01, 0x02, 0x03, 0x80, 0x04, 0x05, 0x06, 0x00};
     alpha.maskRows = {0x40, 0, 0, 0};
 
-    picture_bytes::IconDibSpec oneBit;
+    picture_bytes::IconDibLayout oneBit;
     oneBit.width = 4;
     oneBit.height = 2;
     oneBit.bitCount = 1;
@@ -92,7 +92,7 @@ Seeds IconSeeds()
 
 Seeds MetafileSeeds()
 {
-    picture_bytes::EmfHeaderSpec longer;
+    picture_bytes::EmfHeaderLayout longer;
     longer.recordSize = 108;
     return {
         {"placeable.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 1440, 720, 1440)},

@@ -75,11 +75,14 @@ private:
     void RequireReachable(std::size_t input) const;
     void ReportFailure(const std::string& name, const std::exception& error);
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes);
-    void WriteText(const std::string& destination, const std::string& text);
+    void OutputFailed(const std::exception& error);
     // Lines of a report: on standard output at once, so that they keep their
-    // order with the messages on standard error; into a file all at the end.
+    // order with the messages on standard error; into a file in pieces of
+    // ReportPiece bytes, which replaces the old file only once it is whole.
     void ReportLine(const std::string& line);
+    void SendReport();
     void FinishReport();
+    bool ReportToFile() const { return options_.output.value_or("-") != "-"; }
     // Where input k lies: its entry of an open folder, which it is opened
     // from, or for a picture file PATH nothing beyond the path.
     FolderEntry EntryOf(std::size_t input) const;
@@ -125,7 +128,9 @@ private:
     std::vector<InputPlace> places_;
     std::map<std::size_t, int> unreachable_;  // inputs that name nothing, with the system's code
     std::vector<std::string> destinations_;
-    std::string report_;
+    std::string report_;                        // what has not gone to the file yet
+    std::optional<AtomicFileWriter> reportFile_;  // opened with the first piece
+    bool reportFailed_ = false;                  // the file's failure was shown
     bool failed_ = false;
 };
 
@@ -273,31 +278,64 @@ void Command::Write(const std::string& destination, std::span<const std::uint8_t
             WriteFileAtomically(destination, bytes);
         }
     } catch (const std::exception& error) {
-        err_ << "palette-extract: " << ShownFailure(error) << '\n';
-        failed_ = true;
+        OutputFailed(error);
     }
 }
 
-void Command::WriteText(const std::string& destination, const std::string& text)
+void Command::OutputFailed(const std::exception& error)
 {
-    Write(destination, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    err_ << "palette-extract: " << ShownFailure(error) << '\n';
+    failed_ = true;
 }
+
+// Big enough that a listing costs few writes, small enough that a report
+// of any length holds little of itself.
+constexpr std::size_t ReportPiece = 64 << 10;
 
 void Command::ReportLine(const std::string& line)
 {
-    if (options_.output.value_or("-") == "-") {
+    if (!ReportToFile()) {
         // Flushed with the next message or at the end: one write per line
         // would cost a listing of a big folder as much as its reads.
         out_ << line;
-    } else {
-        report_ += line;
+        return;
     }
+    report_ += line;
+    if (report_.size() >= ReportPiece)
+        SendReport();
+}
+
+void Command::SendReport()
+{
+    if (reportFailed_) {
+        report_.clear();
+        return;
+    }
+    try {
+        if (!reportFile_)
+            reportFile_.emplace(*options_.output);
+        reportFile_->Append(std::span(reinterpret_cast<const std::uint8_t*>(report_.data()), report_.size()));
+    } catch (const std::exception& error) {
+        // Shown once; the rest of the run goes on without a file, as the
+        // inputs' own messages are still worth having.
+        OutputFailed(error);
+        reportFailed_ = true;
+    }
+    report_.clear();
 }
 
 void Command::FinishReport()
 {
-    if (options_.output.value_or("-") != "-")
-        WriteText(*options_.output, report_);
+    if (!ReportToFile())
+        return;
+    SendReport();
+    if (reportFailed_)
+        return;
+    try {
+        reportFile_->Commit();
+    } catch (const std::exception& error) {
+        OutputFailed(error);
+    }
 }
 
 FolderEntry Command::EntryOf(std::size_t input) const

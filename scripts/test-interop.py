@@ -14,7 +14,8 @@
   GIMP saves as it quits are compared entry by entry.
 
 Runs in a temporary folder with its own GIMP profile, so the user's GIMP
-settings and palettes are never touched. Exits 1 on the first difference.
+settings and palettes are never touched. Reports every difference, and
+exits 1 when there is any.
 Debian's /usr/bin/python3 is used on purpose: Pillow comes from python3-pil.
 """
 import os

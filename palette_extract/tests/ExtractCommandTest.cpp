@@ -16,6 +16,13 @@
 #include <cstring>
 #include <sstream>
 
+#ifndef _WIN32
+#include "ChildProcess.h"
+
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 namespace fs = std::filesystem;
 using namespace bitmap_bytes;
 
@@ -65,6 +72,16 @@ protected:
     // Names below the folder, with the system's own separator.
     std::string Path(const std::string& name) const { return (folder_ / name).make_preferred().string(); }
     std::vector<std::uint8_t> Read(const std::string& name) const { return TemporaryFolder::Read(folder_ / name); }
+    // A folder whose reports run to more than one piece of a report file
+    // (64 KiB), with one broken file among the pictures.
+    std::string ManyPictures()
+    {
+        const std::string stem(120, 'n');
+        for (int k = 0; k < 450; ++k)
+            Put("many/" + stem + std::to_string(k) + ".bmp", EightBit(DistinctTable(256, std::uint8_t(k % 3))));
+        Put("many/broken.bmp", Bytes{'B', 'M', 1});
+        return Path("many");
+    }
 
     TemporaryFolder folder_;
 };
@@ -442,6 +459,57 @@ TEST_F(ExtractCommandTest, ListAsJsonKeepsEveryNameApart)
 
 // A name that holds a line break or an escape sequence cannot forge a line or
 // act on the terminal, in any text the command prints.
+// A report into a file is the one on standard output, byte for byte, in
+// however many pieces it goes out; the messages are the same too.
+TEST_F(ExtractCommandTest, AReportIntoAFileIsTheOneOnStandardOutput)
+{
+    const std::string folder = ManyPictures();
+    const std::vector<std::vector<std::string>> modes = {{"--list"}, {"--list", "--json"}, {"--compare"}, {"--check"}};
+    for (const std::vector<std::string>& mode : modes) {
+        Put("report.txt", AsBytes("an old report\n"));
+        std::vector<std::string> toStandardOutput = mode;
+        toStandardOutput.push_back(folder);
+        std::vector<std::string> toFile = mode;
+        toFile.insert(toFile.end(), {"-o", Path("report.txt"), folder});
+        const Outcome shown = RunCommand(toStandardOutput);
+        const Outcome written = RunCommand(toFile);
+        EXPECT_GT(shown.out.size(), std::size_t{64} << 10) << mode.back();
+        EXPECT_EQ(written.status, shown.status) << mode.back();
+        EXPECT_EQ(written.err, shown.err) << mode.back();
+        EXPECT_EQ(written.out, "") << mode.back();
+        EXPECT_TRUE(Read("report.txt") == AsBytes(shown.out)) << mode.back();
+    }
+}
+
+#ifndef _WIN32
+// A report file that fails partway, here past a limit of the file's size
+// after its first piece, leaves the old file as it was and nothing beside it.
+TEST_F(ExtractCommandTest, AReportFileThatFailsPartwayLeavesTheOldOne)
+{
+    const std::string folder = ManyPictures();
+    Put("report.txt", AsBytes("an old report\n"));
+    const std::optional<std::string> outcome = RunInChild([&]() -> std::string {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {70000, 70000};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "setrlimit failed";
+        const Outcome run = RunCommand({"--list", "-o", Path("report.txt"), folder});
+        return std::to_string(run.status) + " " + run.err;
+    });
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->rfind(std::to_string(ExitStatus::FileFailed) + " ", 0), 0u) << *outcome;
+    const std::string failure = "palette-extract: Cannot create file \"" + Path("report.txt") + "\". " + SysErrorMessage(EFBIG) + ".\n";
+    EXPECT_NE(outcome->find(failure), std::string::npos) << *outcome;
+    EXPECT_EQ(outcome->find(failure), outcome->rfind(failure)) << "shown once";
+    EXPECT_EQ(Read("report.txt"), AsBytes("an old report\n"));
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(folder_.Path()))
+        entries.push_back(entry.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"many", "report.txt"}));
+}
+#endif
+
 TEST_F(ExtractCommandTest, ControlCharactersInNamesAreShownEscaped)
 {
     if (PathDelim != '/')

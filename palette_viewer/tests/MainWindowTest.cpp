@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, DrawingOnAPictureRepaintsItEveryTimeAndIconsBlendOverTheB
     image1->removeEventFilter(&counter);
 
     // An icon's transparent pixel shows the window's background, not the bitmap shown before.
-    picture_bytes::IconDibSpec transparent;
+    picture_bytes::IconDibLayout transparent;
     transparent.width = 2;
     transparent.colorRows = {10, 20, 30, 0x00,   // blue, green, red, alpha: clear
                              10, 20, 30, 0xFF};  // the same colour, opaque

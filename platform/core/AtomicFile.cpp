@@ -53,3 +53,40 @@ bool FirstSaveInto(const std::string& folder)
     const std::lock_guard<std::mutex> lock(guard);
     return seen.insert(folder).second;
 }
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(Open(path)) {}
+
+AtomicFileWriter::~AtomicFileWriter() = default;
+
+// A target that failed is let go at once, which takes its temporary file away.
+void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
+{
+    if (!target_)
+        return;
+    try {
+        target_->Append(bytes);
+    } catch (...) {
+        target_.reset();
+        throw;
+    }
+}
+
+void AtomicFileWriter::Commit()
+{
+    if (!target_)
+        return;
+    try {
+        target_->Commit();
+    } catch (...) {
+        target_.reset();
+        throw;
+    }
+    target_.reset();
+}
+
+void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    AtomicFileWriter writer(path);
+    writer.Append(bytes);
+    writer.Commit();
+}

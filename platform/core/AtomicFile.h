@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -15,8 +16,40 @@
 // into and stays what it is, and a pipe that nobody reads fails at once.
 // Raises EFCreateError with "Cannot create file "path". " and the system's
 // text when the file cannot be created, written in full or put in place; no
-// temporary file is left behind then.
+// temporary file is left behind then. It is an AtomicFileWriter below that
+// is given every byte at once.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// The same replacement for content that comes piece by piece, such as a
+// report that is written while its files are read: only the piece at hand is
+// held in memory. The target changes at Commit alone, whole; a writer that
+// is destroyed without it, or that raised, leaves the target as it was and
+// no temporary file. Each call raises as WriteFileAtomically does; after a
+// failure the writer holds nothing and its later calls do nothing. Every
+// Append writes at once, so callers gather small pieces first.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const std::string& path);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    void Append(std::span<const std::uint8_t> bytes);
+    void Commit();
+
+    // What each system writes into; its calls raise as the writer's do.
+    class Target {
+    public:
+        virtual ~Target() = default;
+        virtual void Append(std::span<const std::uint8_t> bytes) = 0;
+        virtual void Commit() = 0;
+    };
+
+private:
+    static std::unique_ptr<Target> Open(const std::string& path);  // of each system
+
+    std::unique_ptr<Target> target_;
+};
 
 // The name that a save's temporary file has in the target's folder while it
 // has one. It says what it is, so that the leftover of a save that was killed

@@ -1,7 +1,9 @@
 // The atomic save on POSIX systems: an unnamed or a named temporary file,
-// fsync, rename; or, where that would lose what the file is, a write in place.
+// written piece by piece, fsync, rename; or, where that would lose what the
+// file is, a write in place.
 #include "AtomicFile.h"
 
+#include "AtomicFileFailure.h"
 #include "Exceptions.h"
 #include "SysUtils.h"
 
@@ -13,14 +15,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
-class CreateFailure {
-public:
-    explicit CreateFailure(int errorCode) : errorCode(errorCode) {}
-    int errorCode;
-};
+using atomic_file::CreateFailure;
+using atomic_file::Raising;
 
 // The most links followed in a row, as the system itself follows them.
 constexpr int MaxLinkDepth = 40;
@@ -150,20 +150,17 @@ Temporary CreateNamedTemporary(const std::string& folder, mode_t mode)
     throw CreateFailure(EEXIST);
 }
 
-enum class Naming { Unnamed, Named };
-
-Temporary CreateTemporary(const std::string& folder, mode_t mode, Naming naming)
+// Unnamed where the system can, named at once elsewhere.
+Temporary CreateTemporary(const std::string& folder, mode_t mode)
 {
 #ifdef O_TMPFILE
-    if (naming == Naming::Unnamed) {
-        const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (descriptor >= 0) {
-            ::flock(descriptor, LOCK_EX);  // no one else can reach it yet
-            return Temporary(descriptor, {});
-        }
-        if (!UnnamedFilesUnsupported(errno))
-            throw CreateFailure(errno);
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+    if (descriptor >= 0) {
+        ::flock(descriptor, LOCK_EX);  // no one else can reach it yet
+        return Temporary(descriptor, {});
     }
+    if (!UnnamedFilesUnsupported(errno))
+        throw CreateFailure(errno);
 #endif
     return CreateNamedTemporary(folder, mode);
 }
@@ -217,18 +214,27 @@ void SyncFolder(const std::string& folder)
 
 class Descriptor {
 public:
+    Descriptor() = default;
     explicit Descriptor(int descriptor) : descriptor_(descriptor)
     {
         if (descriptor_ < 0)
             throw CreateFailure(errno);
     }
-    ~Descriptor() { ::close(descriptor_); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (descriptor_ >= 0)
+            ::close(descriptor_);
+    }
+    Descriptor(Descriptor&& other) noexcept { std::swap(descriptor_, other.descriptor_); }
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(descriptor_, other.descriptor_);
+        return *this;
+    }
     operator int() const { return descriptor_; }
 
 private:
-    int descriptor_;
+    int descriptor_ = -1;
 };
 
 // A device or a pipe holds no old content to lose, and a regular file put in
@@ -236,13 +242,13 @@ private:
 // written into as it is. It is opened without waiting, so that a pipe that
 // nobody reads fails with ENXIO instead of hanging; once open, the bytes go
 // at the reader's pace.
-void WriteThrough(const std::string& target, std::span<const std::uint8_t> bytes)
+Descriptor OpenThrough(const std::string& target)
 {
-    const Descriptor descriptor(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    Descriptor descriptor(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     const int flags = ::fcntl(descriptor, F_GETFL);
     if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
         throw CreateFailure(errno);
-    WriteAll(descriptor, bytes);
+    return descriptor;
 }
 
 // The file keeps its inode, and with it every link, its owner and its mode;
@@ -284,89 +290,149 @@ bool TakeIdentity(int descriptor, const struct stat& existing)
     return true;
 }
 
-enum class Outcome { Done, WriteInPlace };
-
-Outcome ReplaceByRename(const std::string& target, const struct stat* existing, std::span<const std::uint8_t> bytes,
-                        Naming naming)
+// Where an unnamed file can get no name, its bytes go over into a named one
+// of the same identity, a piece at a time.
+Temporary NamedCopy(const Temporary& unnamed, const std::string& folder, const struct stat* existing)
 {
-    const std::string folder = FolderOf(target);
-    Temporary file;
-    try {
-        file = CreateTemporary(folder, existing ? existing->st_mode & 0777 : 0666, naming);
-    } catch (const CreateFailure& failure) {
-        const bool denied = failure.errorCode == EACCES || failure.errorCode == EPERM;
-        if (existing && denied)
-            return Outcome::WriteInPlace;
-        throw;
+    Temporary named = CreateNamedTemporary(folder, existing ? existing->st_mode & 0777 : 0666);
+    if (existing && !TakeIdentity(named.Descriptor(), *existing))
+        throw CreateFailure(EPERM);  // the unnamed file took it; this one is no different
+    std::vector<std::uint8_t> piece(64 << 10);
+    for (off_t at = 0;;) {
+        const ssize_t read = ::pread(unnamed.Descriptor(), piece.data(), piece.size(), at);
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            throw CreateFailure(errno);
+        if (read == 0)
+            return named;
+        WriteAll(named.Descriptor(), std::span(piece.data(), std::size_t(read)));
+        at += read;
     }
-    if (existing && !TakeIdentity(file.Descriptor(), *existing))
-        return Outcome::WriteInPlace;
-    WriteAll(file.Descriptor(), bytes);
-    if (::fsync(file.Descriptor()) != 0)
-        throw CreateFailure(errno);
-    GiveName(file, folder);
-    if (::rename(file.Path().c_str(), target.c_str()) != 0)
-        throw CreateFailure(errno);
-    file.Renamed();
-    SyncFolder(folder);
-    return Outcome::Done;
 }
-
-void Replace(const std::string& target, std::span<const std::uint8_t> bytes)
-{
-    struct stat existing {};
-    const bool replacing = ::stat(target.c_str(), &existing) == 0;
-    if (replacing) {
-        if (S_ISDIR(existing.st_mode))
-            throw CreateFailure(EISDIR);
-        if (!S_ISREG(existing.st_mode))
-            return WriteThrough(target, bytes);
-        // A file without write permission is read-only, for its owner and for root alike.
-        if ((existing.st_mode & 0222) == 0 || ::access(target.c_str(), W_OK) != 0)
-            throw CreateFailure(EACCES);
-    }
-    DeleteStaleLeftovers(FolderOf(target));
-    // A second name would keep the old bytes after a rename.
-    if (replacing && existing.st_nlink > 1)
-        return WriteInPlace(target, bytes);
-    const struct stat* identity = replacing ? &existing : nullptr;
-    Outcome outcome;
-    try {
-        outcome = ReplaceByRename(target, identity, bytes, Naming::Unnamed);
-    } catch (const NamingUnavailable&) {
-        outcome = ReplaceByRename(target, identity, bytes, Naming::Named);
-    }
-    if (outcome == Outcome::WriteInPlace)
-        WriteInPlace(target, bytes);
-}
-
-}  // namespace
 
 // Which target takes which way, and why:
 // - A folder, or a file without write permission, is refused.
-// - A device or a pipe is written into, never replaced (WriteThrough), and
-//   opened without waiting: a pipe that nobody reads fails with "No such
-//   device or address" instead of freezing the caller.
+// - A device or a pipe is written into, never replaced, and opened without
+//   waiting: a pipe that nobody reads fails with "No such device or address"
+//   instead of freezing the caller. Each piece goes to it as it comes.
 // - A symbolic link, dangling or not, is followed to the file it names, which
 //   is then created or replaced; the link stays a link.
 // - Any other file is replaced by rename, so that a crash leaves either the
 //   old bytes or the new ones. On Linux the new file starts unnamed in the
 //   target's folder (O_TMPFILE) and is named only for the instant before the
-//   rename, so that a save killed while it writes leaves nothing behind.
-//   Elsewhere, or where the file system cannot, it is named at once with
-//   UnfinishedSaveName; such a leftover of a killed save is deleted by the
-//   next save into its folder. The new file takes the old one's owner, group
-//   and mode first.
+//   rename, so that a save killed while it writes leaves nothing behind;
+//   where it cannot be named (no /proc), its bytes are copied into a named
+//   one then. Elsewhere, or where the file system cannot, it is named at once
+//   with UnfinishedSaveName; such a leftover of a killed save is deleted by
+//   the next save into its folder. The new file takes the old one's owner,
+//   group and mode first. Each piece goes to the new file as it comes.
 // - A file with other hard links, a file whose owner or group the caller
 //   cannot give to a new file, and a writable file in a folder where no new
 //   file can be created keep their inode: they are written in place
 //   (WriteInPlace), after the space is reserved. There the old bytes are at
 //   risk from a crash in the middle of the write, but never from a full disk.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
+//   The reservation needs the final size, so there the pieces are held in
+//   memory until Commit and written together: these are rare targets, and a
+//   full disk must still fail before any old byte changes.
+class PosixTarget final : public AtomicFileWriter::Target {
+public:
+    explicit PosixTarget(const std::string& path) : path_(path) { Raising(path_, [&] { Begin(); }); }
+    void Append(std::span<const std::uint8_t> bytes) override { Raising(path_, [&] { Write(bytes); }); }
+    void Commit() override { Raising(path_, [&] { Finish(); }); }
+
+private:
+    enum class Way { Through, Rename, InPlace };
+
+    void Begin();
+    void Write(std::span<const std::uint8_t> bytes);
+    void Finish();
+
+    std::string path_;  // as the caller named it, for the message
+    std::string target_;
+    std::string folder_;
+    struct stat existing_ {};
+    bool replacing_ = false;
+    Way way_ = Way::Rename;
+    Descriptor device_;
+    Temporary file_;
+    std::vector<std::uint8_t> pending_;
+};
+
+void PosixTarget::Begin()
 {
-    try {
-        Replace(ResolveTarget(path), bytes);
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path, failure.errorCode);
+    target_ = ResolveTarget(path_);
+    folder_ = FolderOf(target_);
+    replacing_ = ::stat(target_.c_str(), &existing_) == 0;
+    if (replacing_) {
+        if (S_ISDIR(existing_.st_mode))
+            throw CreateFailure(EISDIR);
+        if (!S_ISREG(existing_.st_mode)) {
+            way_ = Way::Through;
+            device_ = OpenThrough(target_);
+            return;
+        }
+        // A file without write permission is read-only, for its owner and for root alike.
+        if ((existing_.st_mode & 0222) == 0 || ::access(target_.c_str(), W_OK) != 0)
+            throw CreateFailure(EACCES);
     }
+    DeleteStaleLeftovers(folder_);
+    // A second name would keep the old bytes after a rename.
+    way_ = replacing_ && existing_.st_nlink > 1 ? Way::InPlace : Way::Rename;
+    if (way_ == Way::InPlace)
+        return;
+    try {
+        file_ = CreateTemporary(folder_, replacing_ ? existing_.st_mode & 0777 : 0666);
+    } catch (const CreateFailure& failure) {
+        const bool denied = failure.errorCode == EACCES || failure.errorCode == EPERM;
+        if (!replacing_ || !denied)
+            throw;
+        way_ = Way::InPlace;
+        return;
+    }
+    if (replacing_ && !TakeIdentity(file_.Descriptor(), existing_)) {
+        file_ = Temporary();
+        way_ = Way::InPlace;
+    }
+}
+
+void PosixTarget::Write(std::span<const std::uint8_t> bytes)
+{
+    switch (way_) {
+    case Way::Through:
+        return WriteAll(device_, bytes);
+    case Way::Rename:
+        return WriteAll(file_.Descriptor(), bytes);
+    case Way::InPlace:
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        return;
+    }
+}
+
+void PosixTarget::Finish()
+{
+    if (way_ == Way::Through)
+        return;
+    if (way_ == Way::InPlace)
+        return WriteInPlace(target_, pending_);
+    if (::fsync(file_.Descriptor()) != 0)
+        throw CreateFailure(errno);
+    try {
+        GiveName(file_, folder_);
+    } catch (const NamingUnavailable&) {
+        file_ = NamedCopy(file_, folder_, replacing_ ? &existing_ : nullptr);
+        if (::fsync(file_.Descriptor()) != 0)
+            throw CreateFailure(errno);
+    }
+    if (::rename(file_.Path().c_str(), target_.c_str()) != 0)
+        throw CreateFailure(errno);
+    file_.Renamed();
+    SyncFolder(folder_);
+}
+
+}  // namespace
+
+std::unique_ptr<AtomicFileWriter::Target> AtomicFileWriter::Open(const std::string& path)
+{
+    return std::make_unique<PosixTarget>(path);
 }

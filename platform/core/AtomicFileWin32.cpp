@@ -1,21 +1,22 @@
 // The atomic save on Windows: a temporary file in the target's folder,
-// FlushFileBuffers, then ReplaceFileA over the target (MoveFileExA where
-// there is none yet); or, where that would lose what the file is, a write in place.
+// written piece by piece, FlushFileBuffers, then ReplaceFileA over the target
+// (MoveFileExA where there is none yet); or, where that would lose what the
+// file is, a write in place.
 #include "AtomicFile.h"
 
+#include "AtomicFileFailure.h"
 #include "Exceptions.h"
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 #include <windows.h>
 
 namespace {
 
-class CreateFailure {
-public:
-    explicit CreateFailure(DWORD errorCode) : errorCode(static_cast<int>(errorCode)) {}
-    int errorCode;
-};
+using atomic_file::CreateFailure;
+using atomic_file::Raising;
 
 // A save holds its temporary file open without sharing from its creation to
 // its rename, so a leftover that can be deleted belongs to a save that died.
@@ -67,18 +68,36 @@ void WriteAll(HANDLE file, std::span<const std::uint8_t> bytes)
 
 class Handle {
 public:
+    Handle() = default;
     explicit Handle(HANDLE handle) : handle_(handle)
     {
         if (handle_ == INVALID_HANDLE_VALUE)
             throw CreateFailure(GetLastError());
     }
-    ~Handle() { CloseHandle(handle_); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
+    ~Handle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE)
+            CloseHandle(handle_);
+    }
+    Handle(Handle&& other) noexcept { std::swap(handle_, other.handle_); }
+    Handle& operator=(Handle&& other) noexcept
+    {
+        std::swap(handle_, other.handle_);
+        return *this;
+    }
     operator HANDLE() const { return handle_; }
+    // Closes it now, for what needs the file closed; false when that failed.
+    bool Close()
+    {
+        if (handle_ == INVALID_HANDLE_VALUE)
+            return true;
+        const BOOL closed = CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+        return closed != 0;
+    }
 
 private:
-    HANDLE handle_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
 // What kind of thing target is, looked at without opening it for writing.
@@ -108,15 +127,6 @@ Existing LookAt(const std::string& target)
         existing.links = information.nNumberOfLinks;
     CloseHandle(probe);
     return existing;
-}
-
-// A device such as NUL or a pipe holds no old content to lose, and cannot
-// be replaced by a file: it is written into as it is.
-void WriteThrough(const std::string& target, std::span<const std::uint8_t> bytes)
-{
-    const Handle file(CreateFileA(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    WriteAll(file, bytes);
 }
 
 // The file keeps its identity, links and all, but its old bytes are
@@ -158,89 +168,125 @@ void EnsureReplaceable(const std::string& target)
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-enum class Outcome { Done, WriteInPlace };
-
-// ReplaceFileA gives the new file the replaced one's attributes, security
-// descriptor and creation time. The hidden, system and archive marks are
-// also given beforehand, for the systems whose ReplaceFileA does not.
-Outcome ReplaceByRename(const std::string& target, DWORD attributes, std::span<const std::uint8_t> bytes)
-{
-    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
-    if (replacing)
-        EnsureReplaceable(target);
-    std::string temporaryPath;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    try {
-        file = CreateTemporary(ExtractFileDir(target), temporaryPath);
-    } catch (const CreateFailure& failure) {
-        if (replacing && failure.errorCode == ERROR_ACCESS_DENIED)
-            return Outcome::WriteInPlace;
-        throw;
-    }
-    try {
-        WriteAll(file, bytes);
-        if (!FlushFileBuffers(file))
-            throw CreateFailure(GetLastError());
-        const BOOL closed = CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-        if (!closed)
-            throw CreateFailure(GetLastError());
-        const DWORD kept = attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
-        if (replacing && kept != 0)
-            SetFileAttributesA(temporaryPath.c_str(), kept);
-        const BOOL moved =
-            replacing ? ReplaceFileA(target.c_str(), temporaryPath.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                     nullptr, nullptr)
-                      : MoveFileExA(temporaryPath.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!moved)
-            throw CreateFailure(GetLastError());
-    } catch (...) {
-        if (file != INVALID_HANDLE_VALUE)
-            CloseHandle(file);
-        DeleteFileA(temporaryPath.c_str());
-        throw;
-    }
-    return Outcome::Done;
-}
-
-void Replace(const std::string& target, std::span<const std::uint8_t> bytes)
-{
-    const Existing existing = LookAt(target);
-    if (existing.device)
-        return WriteThrough(target, bytes);
-    // A folder, or a read-only file, is refused as CreateFileA refuses it.
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    const bool replacing = attributes != INVALID_FILE_ATTRIBUTES;
-    if (replacing && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
-        throw CreateFailure(ERROR_ACCESS_DENIED);
-    DeleteStaleLeftovers(ExtractFileDir(target));
-    // A second name would keep the old bytes after a replace.
-    if (replacing && existing.links > 1)
-        return WriteInPlace(target, bytes);
-    if (ReplaceByRename(target, attributes, bytes) == Outcome::WriteInPlace)
-        WriteInPlace(target, bytes);
-}
-
-}  // namespace
-
 // Which target takes which way, and why:
 // - A folder, or a read-only file, is refused.
-// - A device or a pipe is written into, never replaced (WriteThrough).
-// - Any other file is written to a temporary file of UnfinishedSaveName in
-//   the target's folder, flushed, and put in the target's place by
-//   ReplaceFileA, which keeps the old file's attributes and security, or by
-//   MoveFileExA when there is no old file. A crash leaves the old bytes or
-//   the new ones; a leftover of a killed save is deleted by the next save
-//   into its folder.
+// - A device or a pipe is written into, never replaced; each piece goes to
+//   it as it comes.
+// - Any other file is written, piece by piece, to a temporary file of
+//   UnfinishedSaveName in the target's folder, flushed, and put in the
+//   target's place by ReplaceFileA, which keeps the old file's attributes and
+//   security, or by MoveFileExA when there is no old file. A crash leaves the
+//   old bytes or the new ones; a leftover of a killed save is deleted by the
+//   next save into its folder.
 // - A file with other hard links, and a writable file in a folder where no
 //   new file can be created, keep their identity: they are written in place
 //   (WriteInPlace), after the space is reserved. There the old bytes are at
 //   risk from a crash in the middle of the write, but never from a full disk.
-void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)
-{
-    try {
-        Replace(path, bytes);
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path, failure.errorCode);
+//   The reservation needs the final size, so there the pieces are held in
+//   memory until Commit and written together: these are rare targets, and a
+//   full disk must still fail before any old byte changes.
+class Win32Target final : public AtomicFileWriter::Target {
+public:
+    explicit Win32Target(const std::string& path) : path_(path) { Raising(path_, [&] { Begin(); }); }
+    // A temporary file that did not take the target's name goes away again.
+    ~Win32Target() override
+    {
+        if (!temporaryPath_.empty()) {
+            file_.Close();
+            DeleteFileA(temporaryPath_.c_str());
+        }
     }
+    void Append(std::span<const std::uint8_t> bytes) override { Raising(path_, [&] { Write(bytes); }); }
+    void Commit() override { Raising(path_, [&] { Finish(); }); }
+
+private:
+    enum class Way { Through, Rename, InPlace };
+
+    void Begin();
+    void Write(std::span<const std::uint8_t> bytes);
+    void Finish();
+
+    std::string path_;
+    DWORD attributes_ = INVALID_FILE_ATTRIBUTES;  // of the file replaced, if any
+    Way way_ = Way::Rename;
+    Handle file_;  // the device, or the temporary file
+    std::string temporaryPath_;
+    std::vector<std::uint8_t> pending_;
+};
+
+void Win32Target::Begin()
+{
+    const Existing existing = LookAt(path_);
+    if (existing.device) {
+        way_ = Way::Through;
+        file_ = Handle(CreateFileA(path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return;
+    }
+    // A folder, or a read-only file, is refused as CreateFileA refuses it.
+    attributes_ = GetFileAttributesA(path_.c_str());
+    const bool replacing = attributes_ != INVALID_FILE_ATTRIBUTES;
+    if (replacing && (attributes_ & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        throw CreateFailure(ERROR_ACCESS_DENIED);
+    DeleteStaleLeftovers(ExtractFileDir(path_));
+    // A second name would keep the old bytes after a replace.
+    way_ = replacing && existing.links > 1 ? Way::InPlace : Way::Rename;
+    if (way_ == Way::InPlace)
+        return;
+    if (replacing)
+        EnsureReplaceable(path_);
+    std::string temporaryPath;
+    try {
+        file_ = Handle(CreateTemporary(ExtractFileDir(path_), temporaryPath));
+    } catch (const CreateFailure& failure) {
+        if (!replacing || failure.errorCode != ERROR_ACCESS_DENIED)
+            throw;
+        way_ = Way::InPlace;
+        return;
+    }
+    temporaryPath_ = std::move(temporaryPath);
+}
+
+void Win32Target::Write(std::span<const std::uint8_t> bytes)
+{
+    if (way_ == Way::InPlace)
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    else
+        WriteAll(file_, bytes);
+}
+
+// ReplaceFileA gives the new file the replaced one's attributes, security
+// descriptor and creation time. The hidden, system and archive marks are
+// also given beforehand, for the systems whose ReplaceFileA does not.
+void Win32Target::Finish()
+{
+    if (way_ == Way::Through)
+        return;
+    if (way_ == Way::InPlace)
+        return WriteInPlace(path_, pending_);
+    if (!FlushFileBuffers(file_))
+        throw CreateFailure(GetLastError());
+    if (!file_.Close())
+        throw CreateFailure(GetLastError());
+    const bool replacing = attributes_ != INVALID_FILE_ATTRIBUTES;
+    const DWORD kept = attributes_ & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
+    if (replacing && kept != 0)
+        SetFileAttributesA(temporaryPath_.c_str(), kept);
+    // Again, for a stream during which another program opened the target.
+    if (replacing)
+        EnsureReplaceable(path_);
+    const BOOL moved =
+        replacing ? ReplaceFileA(path_.c_str(), temporaryPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
+                                 nullptr, nullptr)
+                  : MoveFileExA(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!moved)
+        throw CreateFailure(GetLastError());
+    temporaryPath_.clear();
+}
+
+}  // namespace
+
+std::unique_ptr<AtomicFileWriter::Target> AtomicFileWriter::Open(const std::string& path)
+{
+    return std::make_unique<Win32Target>(path);
 }

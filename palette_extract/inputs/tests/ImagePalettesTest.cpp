@@ -98,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 {
-    IndexedPngSpec spec{.table = DistinctTable(2)};
-    spec.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, picture_bytes::PngChunk("tEXt", {}));
-    EXPECT_EQ(RefusalOf(InputKind::Png, BuildIndexedPng(spec)), "PNG image is not valid (more than 65536 chunks before PLTE)");
-    spec.chunksBeforeTable.pop_back();
-    EXPECT_EQ(ReadBytes(InputKind::Png, BuildIndexedPng(spec)).table.size(), 2u);
+    IndexedPngLayout layout{.table = DistinctTable(2)};
+    layout.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, picture_bytes::PngChunk("tEXt", {}));
+    EXPECT_EQ(RefusalOf(InputKind::Png, BuildIndexedPng(layout)), "PNG image is not valid (more than 65536 chunks before PLTE)");
+    layout.chunksBeforeTable.pop_back();
+    EXPECT_EQ(ReadBytes(InputKind::Png, BuildIndexedPng(layout)).table.size(), 2u);
 }
 
 // ---- GIF ----

@@ -43,7 +43,7 @@ public:
     }
 };
 
-struct BitmapSpec {
+struct BitmapLayout {
     std::int32_t width = 4;
     std::int32_t height = 2;  // negative for top-down rows
     std::uint16_t bitCount = 8;
@@ -68,7 +68,7 @@ inline std::vector<RGBQUAD> DistinctTable(int entries, std::uint8_t seed = 0)
 }
 
 // The info header (or core header) and what follows it, without the file header.
-inline Bytes BuildDib(const BitmapSpec& layout)
+inline Bytes BuildDib(const BitmapLayout& layout)
 {
     Bytes dib;
     if (layout.headerSize == 12) {
@@ -102,7 +102,7 @@ inline Bytes BuildDib(const BitmapSpec& layout)
     return dib;
 }
 
-inline Bytes BuildBitmapFile(const BitmapSpec& layout)
+inline Bytes BuildBitmapFile(const BitmapLayout& layout)
 {
     const Bytes dib = BuildDib(layout);
     const std::uint32_t pixelOffset = layout.pixelOffset.value_or(static_cast<std::uint32_t>(14 + dib.size()));

@@ -33,7 +33,7 @@ inline std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
 
 // ---- PNG ----
 
-struct IndexedPngSpec {
+struct IndexedPngLayout {
     std::vector<RGBQUAD> table;
     std::uint8_t bitDepth = 8;
     std::uint8_t colorType = 3;  // 3: indexed
@@ -43,26 +43,26 @@ struct IndexedPngSpec {
 };
 
 // Signature, IHDR, the chunks before the table, PLTE, tRNS, a 1 by 1 IDAT, IEND.
-inline Bytes BuildIndexedPng(const IndexedPngSpec& spec)
+inline Bytes BuildIndexedPng(const IndexedPngLayout& layout)
 {
     using picture_bytes::BigEndian32;
     using picture_bytes::PngChunk;
     Bytes header;
     BigEndian32(header, 1);   // width
     BigEndian32(header, 1);   // height
-    header.U8(spec.bitDepth)  // bits per sample
-        .U8(spec.colorType)   // colour type
+    header.U8(layout.bitDepth)  // bits per sample
+        .U8(layout.colorType)   // colour type
         .U8(0)                // compression: deflate
         .U8(0)                // filter method: adaptive
         .U8(0);               // interlace: none
     Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};  // signature
     png.Append(PngChunk("IHDR", header));
-    for (const Bytes& chunk : spec.chunksBeforeTable)
+    for (const Bytes& chunk : layout.chunksBeforeTable)
         png.Append(chunk);
-    if (spec.withTable)
-        png.Append(PngChunk("PLTE", RedGreenBlue(spec.table)));
-    if (spec.withTransparency)
-        png.Append(PngChunk("tRNS", Bytes(spec.table.size(), 0x80)));  // alpha of each entry
+    if (layout.withTable)
+        png.Append(PngChunk("PLTE", RedGreenBlue(layout.table)));
+    if (layout.withTransparency)
+        png.Append(PngChunk("tRNS", Bytes(layout.table.size(), 0x80)));  // alpha of each entry
     png.Append(PngChunk("IDAT", picture_bytes::ZlibStored({0, 0})));  // filter byte, one pixel
     png.Append(PngChunk("IEND", {}));
     return png;
@@ -79,7 +79,7 @@ inline std::uint8_t GifTableBits(std::size_t entries)
     return static_cast<std::uint8_t>(0x80 | bits);
 }
 
-struct GifSpec {
+struct GifLayout {
     std::optional<std::vector<RGBQUAD>> globalTable;  // of 2, 4, ... 256 entries
     std::vector<Bytes> blocksBeforeImage;             // whole blocks, as GifExtension makes them
     std::optional<std::vector<RGBQUAD>> localTable;
@@ -100,28 +100,28 @@ inline Bytes GifExtension(std::uint8_t label, const std::vector<std::uint8_t>& d
     return block.U8(0);  // block terminator
 }
 
-inline Bytes BuildGif(const GifSpec& spec)
+inline Bytes BuildGif(const GifLayout& layout)
 {
     Bytes gif;
     gif.Text("GIF89a")                                                 // signature and version
         .U16(1)                                                        // screen width
         .U16(1)                                                        // screen height
-        .U8(spec.globalTable ? GifTableBits(spec.globalTable->size()) : 0)  // packed: global table flag and size
+        .U8(layout.globalTable ? GifTableBits(layout.globalTable->size()) : 0)  // packed: global table flag and size
         .U8(0)                                                         // background colour index
         .U8(0);                                                        // pixel aspect ratio
-    if (spec.globalTable)
-        gif.Append(RedGreenBlue(*spec.globalTable));
-    for (const Bytes& block : spec.blocksBeforeImage)
+    if (layout.globalTable)
+        gif.Append(RedGreenBlue(*layout.globalTable));
+    for (const Bytes& block : layout.blocksBeforeImage)
         gif.Append(block);
-    if (spec.withImage) {
+    if (layout.withImage) {
         gif.U8(0x2C)  // image separator
             .U16(0)   // left
             .U16(0)   // top
             .U16(1)   // width
             .U16(1)   // height
-            .U8(spec.localTable ? GifTableBits(spec.localTable->size()) : 0);  // packed: local table flag and size
-        if (spec.localTable)
-            gif.Append(RedGreenBlue(*spec.localTable));
+            .U8(layout.localTable ? GifTableBits(layout.localTable->size()) : 0);  // packed: local table flag and size
+        if (layout.localTable)
+            gif.Append(RedGreenBlue(*layout.localTable));
         gif.U8(2).U8(2).U8(0x4C).U8(0x01).U8(0);  // LZW minimum code size, one sub-block of data, terminator
     }
     return gif.U8(0x3B);  // trailer
@@ -129,7 +129,7 @@ inline Bytes BuildGif(const GifSpec& spec)
 
 // ---- PCX ----
 
-struct PcxSpec {
+struct PcxLayout {
     std::uint8_t version = 5;
     std::uint8_t bitsPerPixel = 8;  // of each plane
     std::uint8_t planes = 1;
@@ -138,39 +138,39 @@ struct PcxSpec {
     std::uint8_t endMarker = 0x0C;
 };
 
-inline Bytes BuildPcx(const PcxSpec& spec)
+inline Bytes BuildPcx(const PcxLayout& layout)
 {
     Bytes pcx;
     pcx.U8(10)                   // manufacturer: ZSoft
-        .U8(spec.version)        // version
+        .U8(layout.version)        // version
         .U8(1)                   // encoding: run-length
-        .U8(spec.bitsPerPixel)   // bits per pixel of a plane
+        .U8(layout.bitsPerPixel)   // bits per pixel of a plane
         .U16(0)                  // x min
         .U16(0)                  // y min
         .U16(0)                  // x max: one pixel wide
         .U16(0)                  // y max: one pixel high
         .U16(72)                 // horizontal dpi
         .U16(72);                // vertical dpi
-    Bytes palette = RedGreenBlue(spec.headerPalette);
+    Bytes palette = RedGreenBlue(layout.headerPalette);
     palette.resize(48);
     pcx.Append(palette)          // 16-colour palette
         .U8(0)                   // reserved
-        .U8(spec.planes)         // colour planes
+        .U8(layout.planes)         // colour planes
         .U16(2)                  // bytes per line of a plane, even
         .U16(1)                  // palette info: colour
         .U16(0)                  // horizontal screen size
         .U16(0);                 // vertical screen size
     pcx.resize(128);             // filler to the end of the header
-    for (std::uint8_t plane = 0; plane < spec.planes; ++plane)
+    for (std::uint8_t plane = 0; plane < layout.planes; ++plane)
         pcx.U8(0xC2).U8(0);      // each plane's row: a run of 2 zero bytes
-    if (spec.endTable)
-        pcx.U8(spec.endMarker).Append(RedGreenBlue(*spec.endTable));
+    if (layout.endTable)
+        pcx.U8(layout.endMarker).Append(RedGreenBlue(*layout.endTable));
     return pcx;
 }
 
 // ---- TGA ----
 
-struct TgaSpec {
+struct TgaLayout {
     std::uint8_t imageType = 1;  // 1 colour-mapped, 9 the same run-length; 2 truecolour
     std::uint8_t colorMapType = 1;
     std::uint16_t firstEntry = 0;
@@ -180,24 +180,24 @@ struct TgaSpec {
     Bytes mapEntries;             // written as given
 };
 
-inline Bytes BuildTga(const TgaSpec& spec)
+inline Bytes BuildTga(const TgaLayout& layout)
 {
-    const std::size_t entryBytes = (spec.entryBits + 7) / 8;
-    const std::uint16_t length = spec.mapLength != 0 ? spec.mapLength : static_cast<std::uint16_t>(spec.mapEntries.size() / entryBytes);
+    const std::size_t entryBytes = (layout.entryBits + 7) / 8;
+    const std::uint16_t length = layout.mapLength != 0 ? layout.mapLength : static_cast<std::uint16_t>(layout.mapEntries.size() / entryBytes);
     Bytes tga;
-    tga.U8(static_cast<std::uint8_t>(spec.id.size()))  // ID length
-        .U8(spec.colorMapType)                         // colour map type
-        .U8(spec.imageType)                            // image type
-        .U16(spec.firstEntry)                          // first entry index
+    tga.U8(static_cast<std::uint8_t>(layout.id.size()))  // ID length
+        .U8(layout.colorMapType)                         // colour map type
+        .U8(layout.imageType)                            // image type
+        .U16(layout.firstEntry)                          // first entry index
         .U16(length)                                   // colour map length
-        .U8(spec.entryBits)                            // colour map entry size
+        .U8(layout.entryBits)                            // colour map entry size
         .U16(0)                                        // x origin
         .U16(0)                                        // y origin
         .U16(1)                                        // width
         .U16(1)                                        // height
         .U8(8)                                         // pixel depth
         .U8(0x20);                                     // descriptor: top-left origin
-    tga.Text(spec.id).Append(spec.mapEntries);
+    tga.Text(layout.id).Append(layout.mapEntries);
     return tga.U8(0);  // the one pixel
 }
 

@@ -60,7 +60,7 @@ inline Bytes BuildIconFile(const std::vector<IconImage>& images, std::uint16_t t
     return file;
 }
 
-struct IconDibSpec {
+struct IconDibLayout {
     std::int32_t width = 1;
     std::int32_t height = 1;  // of the picture; the header stores twice this
     std::uint16_t bitCount = 32;
@@ -71,9 +71,9 @@ struct IconDibSpec {
 };
 
 // An icon's DIB: the info header, the table, the colour rows, the AND mask.
-inline Bytes BuildIconDib(const IconDibSpec& layout)
+inline Bytes BuildIconDib(const IconDibLayout& layout)
 {
-    bitmap_bytes::BitmapSpec dib;
+    bitmap_bytes::BitmapLayout dib;
     dib.width = layout.width;
     dib.height = 2 * layout.height;  // the colour rows and the mask rows together
     dib.bitCount = layout.bitCount;
@@ -90,7 +90,7 @@ inline Bytes BuildIconDib(const IconDibSpec& layout)
 // A 1 by 1 32-bit icon image of one opaque colour, without a mask.
 inline Bytes SolidIconDib(std::uint8_t red, std::uint8_t green, std::uint8_t blue)
 {
-    IconDibSpec layout;
+    IconDibLayout layout;
     layout.colorRows = {blue, green, red, 0xFF};
     return BuildIconDib(layout);
 }
@@ -293,7 +293,7 @@ inline Bytes BuildPlaceableHeader(std::int16_t left, std::int16_t top, std::int1
     return header;
 }
 
-struct MetaHeaderSpec {
+struct MetaHeaderLayout {
     std::uint16_t type = 1;             // 1 in memory, 2 on disk
     std::uint16_t headerWords = 9;
     std::uint16_t version = 0x0300;
@@ -303,7 +303,7 @@ struct MetaHeaderSpec {
 };
 
 // The METAHEADER, then the three-word end-of-file record.
-inline Bytes BuildWindowsMetafile(const MetaHeaderSpec& layout = {})
+inline Bytes BuildWindowsMetafile(const MetaHeaderLayout& layout = {})
 {
     Bytes file;
     file.U16(layout.type)                 // type
@@ -333,7 +333,7 @@ struct EmfRect {
     std::int32_t bottom = 0;
 };
 
-struct EmfHeaderSpec {
+struct EmfHeaderLayout {
     EmfRect bounds{0, 0, 99, 49};       // device units, inclusive
     EmfRect frame{0, 0, 2645, 1322};    // 0.01 mm, inclusive
     std::uint32_t recordSize = 88;      // the header record may be longer
@@ -348,7 +348,7 @@ inline Bytes& Rectangle(Bytes& bytes, const EmfRect& rect)
 }
 
 // The header record, then the EMR_EOF record.
-inline Bytes BuildEnhancedMetafile(const EmfHeaderSpec& layout = {})
+inline Bytes BuildEnhancedMetafile(const EmfHeaderLayout& layout = {})
 {
     constexpr std::uint32_t endRecordSize = 20;
     const std::uint32_t realSize = std::max<std::uint32_t>(layout.recordSize, 88) + endRecordSize;

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <grp.h>
 #include <sys/file.h>
+#include <csignal>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -229,6 +231,34 @@ TEST_F(AtomicFileTest, WritingInPlaceOnAFullDiskFailsBeforeAnyOldByteChanges)
     EXPECT_EQ(failure, "Cannot create file \"" + (disk / "palette").string() + "\". " + SysErrorMessage(ENOSPC));
     EXPECT_EQ(after, old);
     EXPECT_EQ(names, (std::vector<std::string>{"filler", "palette"}));
+}
+
+// A piece that the system refuses, here past a limit of the file's size,
+// fails the writer there: the old bytes stay, no temporary file is left, and
+// the spent writer's Commit puts nothing in place.
+TEST_F(AtomicFileTest, APieceThatCannotBeWrittenLeavesTheOldFile)
+{
+    const fs::path target = folder_ / "report";
+    const std::vector<std::uint8_t> old(1024, 0x11);
+    Put(target, old);
+    const std::optional<std::string> failure = RunInChild([&]() -> std::string {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {8192, 8192};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return "setrlimit failed";
+        AtomicFileWriter writer(target.string());
+        try {
+            for (int piece = 0; piece < 4; ++piece)
+                writer.Append(std::vector<std::uint8_t>(4096, 0x22));
+            return "every piece was written";
+        } catch (const EFCreateError& error) {
+            writer.Commit();
+            return error.Message;
+        }
+    });
+    EXPECT_EQ(failure, "Cannot create file \"" + target.string() + "\". " + SysErrorMessage(EFBIG));
+    EXPECT_EQ(Contents(target), old);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"report"});
 }
 
 // A leftover whose save still runs holds its lock, and is not taken for stale.

@@ -35,6 +35,59 @@ TEST_F(AtomicFileTest, TheNextSaveDeletesTheLeftoversOfKilledSaves)
     EXPECT_EQ(Entries(), expected);
 }
 
+// Content in pieces: the target keeps its old bytes until Commit, then has
+// exactly the pieces; a writer dropped before Commit leaves the old bytes and
+// no temporary file. A hard-linked file is written in place instead, so both
+// its names get the pieces.
+struct PiecesCase {
+    const char* name;
+    bool exists;
+    bool hardLinked;
+};
+
+class AtomicFileWriterTest : public AtomicFileTest, public testing::WithParamInterface<PiecesCase> {};
+
+TEST_P(AtomicFileWriterTest, TheTargetChangesAtCommitAloneAndWhole)
+{
+    const fs::path target = folder_ / "report";
+    const std::vector<std::uint8_t> old(3000, 0xEE);
+    if (GetParam().exists)
+        Put(target, old);
+    if (GetParam().hardLinked)
+        fs::create_hard_link(target, folder_ / "second name");
+    const std::vector<std::string> before = Entries();
+    const auto unchanged = [&] { return GetParam().exists ? Contents(target) == old : !fs::exists(target); };
+    {
+        AtomicFileWriter dropped(target.string());
+        dropped.Append(std::vector<std::uint8_t>(100000, 0x01));
+    }
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(Entries(), before);
+
+    AtomicFileWriter writer(target.string());
+    std::vector<std::uint8_t> whole;
+    for (int piece = 0; piece < 3; ++piece) {
+        const std::vector<std::uint8_t> bytes(40000 + piece, std::uint8_t(piece + 1));
+        writer.Append(bytes);
+        whole.insert(whole.end(), bytes.begin(), bytes.end());
+        EXPECT_TRUE(unchanged()) << "after piece " << piece;
+    }
+    writer.Commit();
+    EXPECT_EQ(Contents(target), whole);
+    if (GetParam().hardLinked) {
+        EXPECT_EQ(Contents(folder_ / "second name"), whole);
+    }
+    std::vector<std::string> after = before;
+    if (!GetParam().exists)
+        after.push_back("report");
+    EXPECT_EQ(Entries(), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileWriterTest,
+                         testing::Values(PiecesCase{"NewFile", false, false}, PiecesCase{"ExistingFile", true, false},
+                                         PiecesCase{"HardLinkedFile", true, true}),
+                         test_names::CaseName);
+
 TEST(UnfinishedSaveNameTest, SaysWhatItIsAndIsRecognised)
 {
     EXPECT_EQ(UnfinishedSaveName(0xab), ".palette-viewer-unfinished-save-00000000000000ab.tmp");

@@ -30,7 +30,7 @@ std::uint32_t Opaque(const RGBQUAD& entry)
 
 struct TableCase {
     const char* name;
-    BitmapSpec layout;
+    BitmapLayout layout;
     std::vector<RGBQUAD> expected;
 };
 
@@ -81,7 +81,7 @@ TEST(StoredColorTable, IsEveryDeclaredEntryInOrderWithItsFourthByte)
     longTable.insert(longTable.end(), table256.begin(), table256.begin() + 44);
     const struct {
         const char* name;
-        BitmapSpec layout;
+        BitmapLayout layout;
         std::uint64_t storedEntries;
         std::vector<RGBQUAD> expected;
     } cases[] = {
@@ -143,7 +143,7 @@ TEST(BitmapPixels, IndicesPastAShortTableShowBlack)
 
 struct DirectColourCase {
     const char* name;
-    BitmapSpec layout;
+    BitmapLayout layout;
     std::uint32_t expected;
 };
 
@@ -449,7 +449,7 @@ TEST(BitmapLimits, LyingSizeFieldsChangeNothing)
 TEST(BitmapPixels, PixelOffsetIsHonouredAndAnOffsetIntoTheTableIsNot)
 {
     const auto table = DistinctTable(2);
-    BitmapSpec layout{.width = 1, .height = 1, .colorsUsed = 2, .colorTable = table, .pixels = {1, 0, 0, 0}};
+    BitmapLayout layout{.width = 1, .height = 1, .colorsUsed = 2, .colorTable = table, .pixels = {1, 0, 0, 0}};
     Bytes padded = BuildBitmapFile(layout);
     padded.insert(padded.begin() + 14 + 40 + 8, {0, 0, 0, 0});  // a gap before the pixels
     padded.PutU32(10, 14 + 40 + 8 + 4);                         // offset of the pixels

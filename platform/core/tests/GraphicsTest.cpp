@@ -267,7 +267,7 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
 // every pixel.
 TEST_F(PictureFileTest, AGraphicIsOpaqueExactlyWhenItsPixelsAre)
 {
-    picture_bytes::IconDibSpec halfClear;
+    picture_bytes::IconDibLayout halfClear;
     halfClear.colorRows = {10, 20, 30, 0x80};  // blue, green, red, alpha
     halfClear.maskRows = {0, 0, 0, 0};
     struct Case {

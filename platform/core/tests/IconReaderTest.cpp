@@ -19,7 +19,7 @@ using test_names::PrintTo;
 using picture_bytes::Bytes;
 using picture_bytes::BuildIconDib;
 using picture_bytes::BuildIconFile;
-using picture_bytes::IconDibSpec;
+using picture_bytes::IconDibLayout;
 using picture_bytes::IconEntryField;
 using picture_bytes::IconImage;
 
@@ -103,7 +103,7 @@ class DibImageTest : public testing::TestWithParam<DibImageCase> {};
 TEST_P(DibImageTest, DecodesColoursAndMask)
 {
     const DibImageCase& c = GetParam();
-    IconDibSpec layout;
+    IconDibLayout layout;
     layout.width = 3;
     layout.height = 2;
     layout.bitCount = c.bitCount;
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(IconReaderTest, ThirtyTwoBitAlphaWinsOverMask)
 {
-    IconDibSpec layout;
+    IconDibLayout layout;
     layout.width = 2;
     layout.height = 1;
     layout.colorRows = {0x01, 0x02, 0x03, 0x80,   // half transparent, though the mask says transparent
@@ -291,7 +291,7 @@ TEST(IconReaderTest, ReadsOnlyTheDirectoryAndTheChosenImage)
 // 256 by 256 is the format's largest image, in either kind of image.
 TEST(IconReaderTest, TheLargestIconImageIsRead)
 {
-    IconDibSpec layout;
+    IconDibLayout layout;
     layout.width = 256;
     layout.height = 256;
     layout.bitCount = 1;
@@ -323,7 +323,7 @@ TEST(IconReaderTest, ImageOverTheCapIsRefusedUnread)
 // A 3 by 2 8-bit icon with a mask; each invalid case breaks one thing in it.
 Bytes ValidIcon()
 {
-    IconDibSpec layout;
+    IconDibLayout layout;
     layout.width = 3;
     layout.height = 2;
     layout.bitCount = 8;

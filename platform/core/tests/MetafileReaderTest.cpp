@@ -18,9 +18,9 @@ using picture_bytes::BuildEnhancedMetafile;
 using picture_bytes::BuildPlaceableHeader;
 using picture_bytes::BuildPlaceableMetafile;
 using picture_bytes::BuildWindowsMetafile;
-using picture_bytes::EmfHeaderSpec;
+using picture_bytes::EmfHeaderLayout;
 using picture_bytes::EmfRect;
-using picture_bytes::MetaHeaderSpec;
+using picture_bytes::MetaHeaderLayout;
 
 MetafileInfo Read(const std::vector<std::uint8_t>& file)
 {
@@ -53,7 +53,7 @@ TEST_P(ValidMetafileTest, ReportsKindAndSize)
 
 Bytes Emf(EmfRect bounds, std::uint32_t recordSize = 88)
 {
-    EmfHeaderSpec layout;
+    EmfHeaderLayout layout;
     layout.bounds = bounds;
     layout.recordSize = recordSize;
     return BuildEnhancedMetafile(layout);
@@ -61,7 +61,7 @@ Bytes Emf(EmfRect bounds, std::uint32_t recordSize = 88)
 
 Bytes Wmf(std::uint16_t type, std::uint16_t version)
 {
-    MetaHeaderSpec layout;
+    MetaHeaderLayout layout;
     layout.type = type;
     layout.version = version;
     return BuildWindowsMetafile(layout);
@@ -143,17 +143,17 @@ std::vector<InvalidCase> InvalidCases()
     const Bytes emf = BuildEnhancedMetafile();
     const std::size_t meta = picture_bytes::PlaceableHeaderSize;  // where the METAHEADER follows
 
-    EmfHeaderSpec oversized;
+    EmfHeaderLayout oversized;
     oversized.totalBytes = static_cast<std::uint32_t>(emf.size() + 1);
-    EmfHeaderSpec undersized;
+    EmfHeaderLayout undersized;
     undersized.totalBytes = 87;
-    EmfHeaderSpec shortRecord;
+    EmfHeaderLayout shortRecord;
     shortRecord.recordSize = 87;
-    EmfHeaderSpec wrongSignature;
+    EmfHeaderLayout wrongSignature;
     wrongSignature.signature = 0x20464D45;  // "EMF " byte-swapped
-    EmfHeaderSpec noRecords;
+    EmfHeaderLayout noRecords;
     noRecords.recordCount = 0;
-    EmfHeaderSpec hugeTotal;
+    EmfHeaderLayout hugeTotal;
     hugeTotal.totalBytes = 0xFFFFFFFF;
 
     return {
