@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "AtomicFileFailure.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -54,7 +56,10 @@ bool FirstSaveInto(const std::string& folder)
     return seen.insert(folder).second;
 }
 
-AtomicFileWriter::AtomicFileWriter(const std::string& path) : target_(Open(path)) {}
+AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
+{
+    atomic_file::Raising(path_, [&] { target_ = Open(path_); });
+}
 
 AtomicFileWriter::~AtomicFileWriter() = default;
 
@@ -64,7 +69,7 @@ void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
     if (!target_)
         return;
     try {
-        target_->Append(bytes);
+        atomic_file::Raising(path_, [&] { target_->Append(bytes); });
     } catch (...) {
         target_.reset();
         throw;
@@ -76,7 +81,7 @@ void AtomicFileWriter::Commit()
     if (!target_)
         return;
     try {
-        target_->Commit();
+        atomic_file::Raising(path_, [&] { target_->Commit(); });
     } catch (...) {
         target_.reset();
         throw;

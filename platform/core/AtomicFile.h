@@ -37,7 +37,8 @@ public:
     void Append(std::span<const std::uint8_t> bytes);
     void Commit();
 
-    // What each system writes into; its calls raise as the writer's do.
+    // What each system writes into. Its calls throw atomic_file::CreateFailure
+    // with the system's error code; the writer raises that with the path.
     class Target {
     public:
         virtual ~Target() = default;
@@ -48,6 +49,7 @@ public:
 private:
     static std::unique_ptr<Target> Open(const std::string& path);  // of each system
 
+    std::string path_;  // as the caller named it, for the message
     std::unique_ptr<Target> target_;
 };
 

@@ -20,7 +20,6 @@
 namespace {
 
 using atomic_file::CreateFailure;
-using atomic_file::Raising;
 
 // The most links followed in a row, as the system itself follows them.
 constexpr int MaxLinkDepth = 40;
@@ -337,18 +336,16 @@ Temporary NamedCopy(const Temporary& unnamed, const std::string& folder, const s
 //   full disk must still fail before any old byte changes.
 class PosixTarget final : public AtomicFileWriter::Target {
 public:
-    explicit PosixTarget(const std::string& path) : path_(path) { Raising(path_, [&] { Begin(); }); }
-    void Append(std::span<const std::uint8_t> bytes) override { Raising(path_, [&] { Write(bytes); }); }
-    void Commit() override { Raising(path_, [&] { Finish(); }); }
+    explicit PosixTarget(const std::string& path) : path_(path) { Begin(); }
+    void Append(std::span<const std::uint8_t> bytes) override;
+    void Commit() override;
 
 private:
     enum class Way { Through, Rename, InPlace };
 
     void Begin();
-    void Write(std::span<const std::uint8_t> bytes);
-    void Finish();
 
-    std::string path_;  // as the caller named it, for the message
+    std::string path_;  // as the caller named it
     std::string target_;
     std::string folder_;
     struct stat existing_ {};
@@ -396,7 +393,7 @@ void PosixTarget::Begin()
     }
 }
 
-void PosixTarget::Write(std::span<const std::uint8_t> bytes)
+void PosixTarget::Append(std::span<const std::uint8_t> bytes)
 {
     switch (way_) {
     case Way::Through:
@@ -409,7 +406,7 @@ void PosixTarget::Write(std::span<const std::uint8_t> bytes)
     }
 }
 
-void PosixTarget::Finish()
+void PosixTarget::Commit()
 {
     if (way_ == Way::Through)
         return;

@@ -16,7 +16,6 @@
 namespace {
 
 using atomic_file::CreateFailure;
-using atomic_file::Raising;
 
 // A save holds its temporary file open without sharing from its creation to
 // its rename, so a leftover that can be deleted belongs to a save that died.
@@ -187,7 +186,7 @@ void EnsureReplaceable(const std::string& target)
 //   full disk must still fail before any old byte changes.
 class Win32Target final : public AtomicFileWriter::Target {
 public:
-    explicit Win32Target(const std::string& path) : path_(path) { Raising(path_, [&] { Begin(); }); }
+    explicit Win32Target(const std::string& path) : path_(path) { Begin(); }
     // A temporary file that did not take the target's name goes away again.
     ~Win32Target() override
     {
@@ -196,15 +195,13 @@ public:
             DeleteFileA(temporaryPath_.c_str());
         }
     }
-    void Append(std::span<const std::uint8_t> bytes) override { Raising(path_, [&] { Write(bytes); }); }
-    void Commit() override { Raising(path_, [&] { Finish(); }); }
+    void Append(std::span<const std::uint8_t> bytes) override;
+    void Commit() override;
 
 private:
     enum class Way { Through, Rename, InPlace };
 
     void Begin();
-    void Write(std::span<const std::uint8_t> bytes);
-    void Finish();
 
     std::string path_;
     DWORD attributes_ = INVALID_FILE_ATTRIBUTES;  // of the file replaced, if any
@@ -247,7 +244,7 @@ void Win32Target::Begin()
     temporaryPath_ = std::move(temporaryPath);
 }
 
-void Win32Target::Write(std::span<const std::uint8_t> bytes)
+void Win32Target::Append(std::span<const std::uint8_t> bytes)
 {
     if (way_ == Way::InPlace)
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
@@ -258,7 +255,7 @@ void Win32Target::Write(std::span<const std::uint8_t> bytes)
 // ReplaceFileA gives the new file the replaced one's attributes, security
 // descriptor and creation time. The hidden, system and archive marks are
 // also given beforehand, for the systems whose ReplaceFileA does not.
-void Win32Target::Finish()
+void Win32Target::Commit()
 {
     if (way_ == Way::Through)
         return;
