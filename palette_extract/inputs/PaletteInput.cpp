@@ -159,9 +159,9 @@ PaletteInput ReadPaletteInput(InputKind kind, const ByteSource& source)
     return ReadRiffPalette(source);
 }
 
-PaletteInput ReadPaletteInputFile(const std::string& path)
+PaletteInput ReadPaletteInputFile(const std::string& path, const FolderEntry& entry)
 {
-    const FileSource file(path);
+    const FileSource file(path, entry);
     const std::optional<InputKind> kind = DetectInputKind(file, ExtractFileExtension(path));
     if (!kind) {
         PictureKindOfFile(path);  // raises Load's message for the extension
