@@ -220,14 +220,12 @@ PaletteInput ReadActPalette(const ByteSource& source)
 {
     if (source.Size() == RgbFileSize)
         return RawEntries(InputKind::Act, source, RgbFileSize, 256);
-    PaletteInput act = RawEntries(InputKind::Act, source, ActWithCountFileSize, 256);
-    const std::vector<std::uint8_t> trailer = ReadRange(source, RgbFileSize, 4);
-    const std::uint16_t count = input_bytes::ReadUInt16BigEndian(trailer.data());
+    const std::vector<std::uint8_t> bytes = WholeFileOfSize(source, ActWithCountFileSize);
+    const std::uint16_t count = ReadUInt16BigEndian(bytes.data() + RgbFileSize);  // past the entries
     if (count == 0)
         throw ENoColorTable("an ACT whose count is 0");
     RequireFitsPalette(PaletteFile, count);
-    act.table.resize(count);
-    return act;
+    return {InputKind::Act, ThreeByteEntries(bytes.data(), count, ByteOrder::RedFirst), {}};
 }
 
 PaletteInput ReadRgbPalette(const ByteSource& source)
