@@ -23,6 +23,14 @@ std::vector<char> SystemFilter(const std::string& filter)
     return parts;
 }
 
+// The main form's window; null while it has none.
+HWND MainFormHandle()
+{
+    TForm* main = Application->MainForm();
+    return main != nullptr && main->Native() != nullptr ? static_cast<Win32FormWindow*>(main->Native())->Handle()
+                                                        : nullptr;
+}
+
 }  // namespace
 
 // The title reaches the user through the error boxes and, as the title of
@@ -88,10 +96,9 @@ void Win32WidgetBackend::Minimize()
 void Win32WidgetBackend::Restore()
 {
     ShowWindow(application_, SW_RESTORE);
-    TForm* main = Application->MainForm();
-    if (main == nullptr || main->Native() == nullptr)
+    const HWND form = MainFormHandle();
+    if (form == nullptr)
         return;
-    const HWND form = static_cast<Win32FormWindow*>(main->Native())->Handle();
     ShowWindow(form, SW_SHOW);
     // The box or dialog that the form was showing, if any, takes the input again.
     SetForegroundWindow(GetLastActivePopup(form));
@@ -100,10 +107,7 @@ void Win32WidgetBackend::Restore()
 LRESULT CALLBACK Win32WidgetBackend::ApplicationProcedure(HWND handle, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* backend = WindowOf<Win32WidgetBackend>(handle);
-    TForm* main = Application->MainForm();
-    const HWND form = main != nullptr && main->Native() != nullptr
-                          ? static_cast<Win32FormWindow*>(main->Native())->Handle()
-                          : nullptr;
+    const HWND form = MainFormHandle();
     switch (message) {
     case WM_SYSCOMMAND:
         // The task bar's commands for its button.
@@ -254,9 +258,7 @@ HWND Win32WidgetBackend::OwnerWindow() const
 {
     if (const HWND active = GetActiveWindow())
         return active;
-    if (TForm* main = Application->MainForm(); main != nullptr && main->Native() != nullptr)
-        return static_cast<Win32FormWindow*>(main->Native())->Handle();
-    return nullptr;
+    return MainFormHandle();
 }
 
 WidgetBackend& TheWidgetBackend()

@@ -48,13 +48,13 @@ Window* AttachedWindow(HWND handle, UINT message, LPARAM lParam)
     return WindowOf<Window>(handle);
 }
 
-// Owns its window (and whatever handles a derived window adds), so it is
-// never copied.
 // A tooltip window of the common controls on form, holding tool, that wraps
 // its text at half the screen's width; nullptr when none can be made. The
 // caller destroys it.
 HWND CreateTooltipWindow(HWND form, TOOLINFOA tool);
 
+// Owns its window (and whatever handles a derived window adds), so it is
+// never copied.
 class Win32Window : public NativeWindow {
 public:
     Win32Window() = default;
