@@ -81,16 +81,7 @@ start_display -noreset
 echo "Xft.dpi: 144" | xrdb -nocpp -merge
 (cd / && exec "$work/app/palette-viewer") >"$work/viewer-144.log" 2>&1 &
 pids+=($!)
-window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 at 144 dpi"
-sleep 0.5
+load_at_second_density 20
 # No window manager frames it, so the window is its outer rectangle.
-eval "$(xdotool getwindowgeometry --shell "$window")"  # sets X, Y, WIDTH and HEIGHT
-# Inside the Load button for any digit height from 13 to 39; then away from
-# every control, so that no tooltip covers them.
-xdotool mousemove --window "$window" 30 24 click 1
-wait_for_caption "$window" "$picture"
-xdotool mousemove --window "$window" 540 4
-sleep 0.5
-import -window root "$work/shot.png"
 expect_second_density "$X" "$Y" "$WIDTH" "$HEIGHT"
 echo "real window at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15"

@@ -250,16 +250,7 @@ cp "$work/samples/$picture" "$work/app/genew/"
 (cd "$work/app" && exec wine palette-viewer.exe) >"$work/viewer-144.log" 2>&1 &
 viewer_pid=$!
 pids+=($viewer_pid)
-window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 at 144 dpi"
-sleep 0.5
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Inside the Load button for any digit height from 13 to 39; then away from
-# every control, so that no tooltip covers them.
-xdotool mousemove --window "$window" 30 24 click 1
-wait_for_caption "$window" "$picture"
-xdotool mousemove --window "$window" 540 4
-sleep 0.5
-import -window root "$work/shot.png"
+load_at_second_density 60
 # The X window is the client area. Wine draws the frame around it: a sizing
 # border as wide on the left, the right and the bottom, the caption on top.
 border=$((X - 237))

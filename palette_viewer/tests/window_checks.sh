@@ -146,6 +146,22 @@ expect_grid_cells() {  # image left, image top, columns, rows
   expect_cells_along $(($1 + 8)) "$2" down "$4" 16
 }
 
+# Once the viewer runs at the second density: finds its window, sets X, Y,
+# WIDTH and HEIGHT from the window's geometry, clicks Load and takes the
+# screenshot with the pointer away from every control, so that no tooltip
+# covers them.
+load_at_second_density() {  # seconds to wait for the window
+  window=$(timeout "$1" xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 at 144 dpi"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  # Inside the Load button for any digit height from 13 to 39.
+  xdotool mousemove --window "$window" 30 24 click 1
+  wait_for_caption "$window" "$picture"
+  xdotool mousemove --window "$window" 540 4
+  sleep 0.5
+  import -window root "$work/shot.png"
+}
+
 # What a second density must keep and change: the outer frame as stored, the
 # two buttons scaled by the digit's height, Image2's cells 15 by 15 screen
 # pixels. The caller has taken the screenshot after Load and set X and Y.
