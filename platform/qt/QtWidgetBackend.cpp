@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -562,13 +563,12 @@ private:
     // tell later what has changed since.
     void Remember(const View& view, const QRect& painted)
     {
-        if (!painted.contains(rect()) && !(shownValid_ && view.Placed() == shown_)) {
+        if (!painted.contains(rect()) && shown_ != view.Placed()) {
             // Part of the control shows another layout than the rest.
-            shownValid_ = false;
+            shown_.reset();
             return;
         }
         shown_ = view.Placed();
-        shownValid_ = true;
         if (view.pixels == nullptr)
             return;
         if (shownPixels_.size() != size())
@@ -585,7 +585,7 @@ private:
     QRect ChangedOnScreen() const
     {
         const View view = CurrentView();
-        if (!shownValid_ || !(view.Placed() == shown_))
+        if (shown_ != view.Placed())
             return rect();
         if (view.pixels == nullptr)
             return {};
@@ -614,9 +614,8 @@ private:
     TImage& image_;
     bool invalid_ = false;  // changed since last painted
     bool queued_ = false;   // an update waits for the message loop
-    Layout shown_;
-    bool shownValid_ = false;
-    QImage shownPixels_;  // the picture's pixels as last painted, within shown_.visible
+    std::optional<Layout> shown_;  // none while unknown or not one layout throughout
+    QImage shownPixels_;  // the picture's pixels as last painted, within shown_->visible
     std::unique_ptr<SharedMemoryScreen> screen_;
     bool screenTried_ = false;
 };
