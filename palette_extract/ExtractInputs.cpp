@@ -18,6 +18,6 @@ InputTable ReadInputTable(const std::string& path, const FolderEntry& entry)
     if (LoadReadsFile(path))
         input.picture = ReadPictureColorTable(path, entry);
     else
-        input.other = ReadPaletteInputFile(path);
+        input.other = ReadPaletteInputFile(path, entry);
     return input;
 }

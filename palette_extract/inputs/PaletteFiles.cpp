@@ -92,11 +92,17 @@ std::string LineName(std::size_t index)
     return "line " + std::to_string(index + 1);
 }
 
-PaletteInput RawEntries(InputKind kind, const ByteSource& source, std::uint64_t size, std::size_t entries)
+// The bytes of a format without a header, which only its exact size tells.
+std::vector<std::uint8_t> WholeFileOfSize(const ByteSource& source, std::uint64_t size)
 {
     if (source.Size() != size)
         RaiseInvalid(PaletteFile, std::to_string(source.Size()) + " bytes, not " + std::to_string(size));
-    const std::vector<std::uint8_t> bytes = ReadRange(source, 0, static_cast<std::size_t>(size));
+    return ReadRange(source, 0, static_cast<std::size_t>(size));
+}
+
+PaletteInput RawEntries(InputKind kind, const ByteSource& source, std::uint64_t size, std::size_t entries)
+{
+    const std::vector<std::uint8_t> bytes = WholeFileOfSize(source, size);
     return {kind, ThreeByteEntries(bytes.data(), entries, ByteOrder::RedFirst), {}};
 }
 
@@ -214,14 +220,12 @@ PaletteInput ReadActPalette(const ByteSource& source)
 {
     if (source.Size() == RgbFileSize)
         return RawEntries(InputKind::Act, source, RgbFileSize, 256);
-    PaletteInput act = RawEntries(InputKind::Act, source, ActWithCountFileSize, 256);
-    const std::vector<std::uint8_t> trailer = ReadRange(source, RgbFileSize, 4);
-    const std::uint16_t count = input_bytes::ReadUInt16BigEndian(trailer.data());
+    const std::vector<std::uint8_t> bytes = WholeFileOfSize(source, ActWithCountFileSize);
+    const std::uint16_t count = ReadUInt16BigEndian(bytes.data() + RgbFileSize);  // past the entries
     if (count == 0)
         throw ENoColorTable("an ACT whose count is 0");
     RequireFitsPalette(PaletteFile, count);
-    act.table.resize(count);
-    return act;
+    return {InputKind::Act, ThreeByteEntries(bytes.data(), count, ByteOrder::RedFirst), {}};
 }
 
 PaletteInput ReadRgbPalette(const ByteSource& source)
@@ -231,9 +235,7 @@ PaletteInput ReadRgbPalette(const ByteSource& source)
 
 PaletteInput ReadRgbQuadPalette(const ByteSource& source)
 {
-    if (source.Size() != RgbQuadFileSize)
-        RaiseInvalid(PaletteFile, std::to_string(source.Size()) + " bytes, not 1024");
-    const std::vector<std::uint8_t> bytes = ReadRange(source, 0, static_cast<std::size_t>(RgbQuadFileSize));
+    const std::vector<std::uint8_t> bytes = WholeFileOfSize(source, RgbQuadFileSize);
     std::vector<RGBQUAD> table(256);
     std::memcpy(table.data(), bytes.data(), bytes.size());
     return {InputKind::RgbQuad, std::move(table), {}};

@@ -7,18 +7,9 @@
 #include "PngDecoder.h"
 #include "SysUtils.h"
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 
 namespace {
-
-std::string Lowered(std::string_view text)
-{
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
-}
 
 bool HasBitmapSignature(std::span<const std::uint8_t> head)
 {
@@ -101,7 +92,7 @@ std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_v
     const std::uint64_t size = source.Size();
     if (const std::optional<InputKind> kind = KindBySignature(head))
         return kind;
-    const std::string lowered = Lowered(extension);
+    const std::string lowered = LowerCaseAnsi(std::string(extension));
     // A palette file's name says more than a PCX or TGA header that its first
     // colours happen to resemble.
     if (const std::optional<InputKind> kind = RawPaletteByName(lowered, size))
@@ -168,9 +159,9 @@ PaletteInput ReadPaletteInput(InputKind kind, const ByteSource& source)
     return ReadRiffPalette(source);
 }
 
-PaletteInput ReadPaletteInputFile(const std::string& path)
+PaletteInput ReadPaletteInputFile(const std::string& path, const FolderEntry& entry)
 {
-    const FileSource file(path);
+    const FileSource file(path, entry);
     const std::optional<InputKind> kind = DetectInputKind(file, ExtractFileExtension(path));
     if (!kind) {
         PictureKindOfFile(path);  // raises Load's message for the extension

@@ -55,5 +55,6 @@ PaletteInput ReadPaletteInput(InputKind kind, const ByteSource& source);
 
 // Opens path, tells its kind and reads its table. A file of no kind known
 // here raises what Load raises for its extension ("Unknown picture file
-// extension (.txt)").
-PaletteInput ReadPaletteInputFile(const std::string& path);
+// extension (.txt)"). A file of an open folder is opened from there; path
+// names it in messages.
+PaletteInput ReadPaletteInputFile(const std::string& path, const FolderEntry& entry = {});
