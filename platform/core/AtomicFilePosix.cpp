@@ -40,9 +40,7 @@ std::string ResolveTarget(const std::string& path)
         if (length == 0 || std::size_t(length) == sizeof link)
             throw CreateFailure(length == 0 ? ENOENT : ENAMETOOLONG);
         const std::string named(link, std::size_t(length));
-        const std::string folder = ExtractFileDir(target);
-        const bool relative = named.front() != '/' && !folder.empty();
-        target = relative ? (folder.back() == '/' ? folder : folder + "/") + named : named;
+        target = named.front() == '/' ? named : JoinPath(ExtractFileDir(target), named);
     }
     throw CreateFailure(ELOOP);
 }
@@ -129,7 +127,7 @@ bool UnnamedFilesUnsupported(int error)
 Temporary CreateNamedTemporary(const std::string& folder, mode_t mode)
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string path = folder + "/" + UnfinishedSaveName(RandomSaveToken());
+        std::string path = JoinPath(folder, UnfinishedSaveName(RandomSaveToken()));
         const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (descriptor < 0 && errno == EEXIST)
             continue;
@@ -175,7 +173,7 @@ void GiveName(Temporary& file, const std::string& folder)
         return;
     const std::string self = "/proc/self/fd/" + std::to_string(file.Descriptor());
     for (int attempt = 0; attempt < 16; ++attempt) {
-        std::string path = folder + "/" + UnfinishedSaveName(RandomSaveToken());
+        std::string path = JoinPath(folder, UnfinishedSaveName(RandomSaveToken()));
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
             (errno != EEXIST && ::linkat(file.Descriptor(), "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0)) {
             file.Named(std::move(path));

@@ -88,7 +88,6 @@ private:
     Raster pixels_;
 };
 
-// A metafile is checked and kept by its size; its records are not drawn.
 // A WMF or EMF picture: its size from the header, and its records as the
 // file holds them, for a system that plays metafiles to draw. It has no
 // pixels of its own.

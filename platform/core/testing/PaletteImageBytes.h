@@ -24,12 +24,7 @@ inline Bytes RedGreenBlue(const std::vector<RGBQUAD>& table)
 }
 
 // The table as the readers give it: the fourth byte 0.
-inline std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
-{
-    for (RGBQUAD& entry : table)
-        entry.rgbReserved = 0;
-    return table;
-}
+using bitmap_bytes::WithoutFourthByte;
 
 // ---- PNG ----
 
