@@ -15,6 +15,7 @@
 #define HDC SystemHDC
 #define GetDIBColorTable SystemGetDIBColorTable
 #include <windows.h>
+// The common controls and dialogs build on windows.h's types.
 #include <commctrl.h>
 #include <commdlg.h>
 #include <windowsx.h>
