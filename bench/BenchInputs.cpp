@@ -41,7 +41,9 @@ void WriteHeadAndTable(const fs::path& path, const std::vector<std::uint8_t>& by
 // Each file gets its own table, so no two entries of a walk look alike.
 Bytes EightBit(int side, int seed)
 {
-    return BuildBitmapFile({.width = side, .height = side, .colorTable = DistinctTable(256, std::uint8_t(seed)),
+    return BuildBitmapFile({.width = side,
+                            .height = side,
+                            .colorTable = DistinctTable(256, std::uint8_t(seed)),
                             .pixels = IndexRows(side, side, std::uint8_t(seed))});
 }
 
@@ -52,7 +54,8 @@ Bytes FourBit(int side)
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side / 2; ++x)
             pixels[std::size_t(y) * stride + x] = std::uint8_t((2 * x + y) << 4 | ((2 * x + 1 + y) & 0x0F));
-    return BuildBitmapFile({.width = side, .height = side, .bitCount = 4, .colorTable = DistinctTable(16), .pixels = pixels});
+    return BuildBitmapFile(
+        {.width = side, .height = side, .bitCount = 4, .colorTable = DistinctTable(16), .pixels = pixels});
 }
 
 Bytes TwentyFourBit(int side)
@@ -85,13 +88,20 @@ Bytes RunLength(int side)
         data.insert(data.end(), {0, 0});  // end of line
     }
     data.insert(data.end(), {0, 1});  // end of bitmap
-    return BuildBitmapFile({.width = side, .height = side, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = data});
+    return BuildBitmapFile({.width = side,
+                            .height = side,
+                            .compression = BitmapCompression::RunLength8,
+                            .colorTable = DistinctTable(256),
+                            .pixels = data});
 }
 
 Bytes CoreHeader(int side)
 {
-    return BuildBitmapFile(
-        {.width = side, .height = side, .headerSize = CoreHeaderSize, .colorTable = DistinctTable(256), .pixels = IndexRows(side, side)});
+    return BuildBitmapFile({.width = side,
+                            .height = side,
+                            .headerSize = CoreHeaderSize,
+                            .colorTable = DistinctTable(256),
+                            .pixels = IndexRows(side, side)});
 }
 
 // Written row by row: the 256 MiB of pixels never sit in memory at once.
@@ -100,7 +110,7 @@ void WriteLargest(const fs::path& path)
     const int side = LargestSide;
     Bytes header = BuildBitmapFile({.width = side, .height = side, .colorTable = DistinctTable(256)});
     const std::uint64_t pixelBytes = std::uint64_t(side) * side;
-    header.PutU32(2, std::uint32_t(header.size() + pixelBytes));  // file size
+    header.PutU32(2, std::uint32_t(header.size() + pixelBytes));    // file size
     header.PutU32(FileHeaderSize + 20, std::uint32_t(pixelBytes));  // image size
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
@@ -123,7 +133,8 @@ Bytes LargestIconFile()
     layout.height = side;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            layout.colorRows.insert(layout.colorRows.end(), {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), std::uint8_t(x + y)});
+            layout.colorRows.insert(layout.colorRows.end(),
+                                    {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), std::uint8_t(x + y)});
     layout.maskRows.assign(std::size_t(side) * side / 8, 0x55);
     return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildIconDib(layout)}});
 }
@@ -134,7 +145,8 @@ Bytes LargestPngIconFile()
     std::vector<std::uint32_t> pixels(side * side);
     for (std::uint32_t k = 0; k < pixels.size(); ++k)
         pixels[k] = k * 2654435761u;
-    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildRgbaPng(side, side, pixels)}});
+    return picture_bytes::BuildIconFile(
+        {{.width = 0, .height = 0, .image = picture_bytes::BuildRgbaPng(side, side, pixels)}});
 }
 
 Bytes LyingIconFile()
@@ -179,10 +191,13 @@ void WriteInputs(const fs::path& root, MemoryInputs memory)
     }
     if (memory == MemoryInputs::Write) {
         WriteLargest(root / EightBitLargest);
-        WriteFile(root / AbsurdHeader, BuildBitmapFile({.width = 1000000, .height = 1000000, .colorTable = DistinctTable(256),
-                                                       .pixels = std::vector<std::uint8_t>(4096, 7)}));
+        WriteFile(root / AbsurdHeader, BuildBitmapFile({.width = 1000000,
+                                                        .height = 1000000,
+                                                        .colorTable = DistinctTable(256),
+                                                        .pixels = std::vector<std::uint8_t>(4096, 7)}));
         WriteFile(root / TruncatedHeader, Bytes{'B', 'M', 0});
-        WriteFile(root / TruncatedLargest, BuildBitmapFile({.width = LargestSide, .height = LargestSide, .colorTable = DistinctTable(256)}));
+        WriteFile(root / TruncatedLargest,
+                  BuildBitmapFile({.width = LargestSide, .height = LargestSide, .colorTable = DistinctTable(256)}));
         WriteFile(root / LyingIcon, LyingIconFile());
         WriteFile(root / LyingPngIcon, LyingPngIconFile());
         WriteFile(root / LargestIcon, LargestIconFile());

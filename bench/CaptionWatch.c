@@ -34,8 +34,9 @@ static int HasName(Display* display, Window window, const char* name)
     unsigned char* title = NULL;
     const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     int same = 0;
-    if (XGetWindowProperty(display, window, netWmName, 0, 4096, False, AnyPropertyType, &type, &format, &count,
-                           &after, &title) == Success && title != NULL && type != None) {
+    if (XGetWindowProperty(display, window, netWmName, 0, 4096, False, AnyPropertyType, &type, &format, &count, &after,
+                           &title) == Success &&
+        title != NULL && type != None) {
         same = strcmp((const char*)title, name) == 0;
         XFree(title);
         return same;

@@ -159,9 +159,10 @@ void RegisterCases(const fs::path& root)
     using benchmark::RegisterBenchmark;
     RegisterBenchmark("HeaderAndTable/8bit_256colours", HeaderAndTable, root / EightBitSmall);
     const std::pair<const char*, const char*> loads[] = {
-        {"8bit_256x256", EightBitSmall},      {"8bit_4096x4096", EightBitLarge}, {"4bit_256x256", FourBitSmall},
-        {"24bit_256x256", TwentyFourBitSmall}, {"24bit_4096x4096", TwentyFourBitLarge},
-        {"rle8_256x256", RunLengthSmall},     {"core_8bit_256x256", CoreHeaderSmall},
+        {"8bit_256x256", EightBitSmall},         {"8bit_4096x4096", EightBitLarge},
+        {"4bit_256x256", FourBitSmall},          {"24bit_256x256", TwentyFourBitSmall},
+        {"24bit_4096x4096", TwentyFourBitLarge}, {"rle8_256x256", RunLengthSmall},
+        {"core_8bit_256x256", CoreHeaderSmall},
     };
     for (const auto& [name, file] : loads)
         RegisterBenchmark((std::string("FullLoad/") + name).c_str(), FullLoad, root / file);
@@ -172,7 +173,8 @@ void RegisterCases(const fs::path& root)
     RegisterBenchmark("GridDraw/DrawRDGQuadArray", GridDraw, root / EightBitSmall, Grid::TableAlone);
     RegisterBenchmark("DecodeAndGrids/8bit_256x256", DecodeAndGrids, WalkFolder(root, LargeWalkEntries) / "genew");
     for (int entries : {SmallWalkEntries, LargeWalkEntries})
-        RegisterBenchmark(("Walk/Button1Click/" + std::to_string(entries)).c_str(), Walk, WalkFolder(root, entries), entries)
+        RegisterBenchmark(("Walk/Button1Click/" + std::to_string(entries)).c_str(), Walk, WalkFolder(root, entries),
+                          entries)
             ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("SavePalette/WriteFileAtomically", SavePalette, root);
 }
@@ -209,7 +211,8 @@ int ReportPeakMemory(const std::string& path)
         }
         rusage after{};
         ::getrusage(RUSAGE_SELF, &after);
-        return "{\"baseline_kib\": " + std::to_string(before.ru_maxrss) + ", \"peak_kib\": " + std::to_string(after.ru_maxrss) +
+        return "{\"baseline_kib\": " + std::to_string(before.ru_maxrss) +
+               ", \"peak_kib\": " + std::to_string(after.ru_maxrss) +
                ", \"decoded_pixels\": " + std::to_string(pixels) + ", \"outcome\": " + JsonString(outcome) + "}\n";
     });
     if (!report)

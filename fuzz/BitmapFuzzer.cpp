@@ -56,8 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     "picture within the pixel cap");
             // The walk's read: 256 entries asked for, at most the table given back.
             std::array<RGBQUAD, Limits::MaxColorTableEntries> table{};
-            const unsigned copied =
-                GetDIBColorTable(bitmap.Canvas().Handle(), 0, unsigned(table.size()), table.data());
+            const unsigned copied = GetDIBColorTable(bitmap.Canvas().Handle(), 0, unsigned(table.size()), table.data());
             Require(copied == bitmap.ColorTable().size() && copied <= table.size(), "table read copies the table");
             loadedTable = bitmap.ColorTable();
         });

@@ -31,21 +31,60 @@ Seeds BitmapSeeds()
     const auto table16 = DistinctTable(16);
     return {
         {"8bit.bmp", BuildBitmapFile({.width = 5, .height = 3, .colorTable = table256, .pixels = IndexRows(5, 3)})},
-        {"8bit-count-12.bmp", BuildBitmapFile({.width = 3, .height = -2, .colorsUsed = 12, .colorTable = DistinctTable(12), .pixels = IndexRows(3, 2)})},
-        {"4bit.bmp", BuildBitmapFile({.width = 7, .height = 2, .bitCount = 4, .colorTable = table16, .pixels = {0x01, 0x23, 0x45, 0x60, 0x89, 0xAB, 0xCD, 0xE0}})},
-        {"1bit.bmp", BuildBitmapFile({.width = 9, .height = 2, .bitCount = 1, .colorTable = DistinctTable(2), .pixels = {0xA5, 0x80, 0, 0, 0x5A, 0x00, 0, 0}})},
-        {"core-8bit.bmp", BuildBitmapFile({.width = 3, .height = 2, .headerSize = 12, .colorTable = DistinctTable(256), .pixels = IndexRows(3, 2)})},
-        {"core-24bit.bmp", BuildBitmapFile({.width = 1, .height = 2, .bitCount = 24, .headerSize = 12, .pixels = {1, 2, 3, 0, 4, 5, 6, 0}})},
-        {"v5-8bit.bmp", BuildBitmapFile({.width = 2, .height = 2, .colorsUsed = 4, .headerSize = 124, .colorTable = DistinctTable(4), .pixels = {0, 1, 0, 0, 2, 3, 0, 0}})},
-        {"rle8.bmp", BuildBitmapFile({.width = 6, .height = 3, .compression = BitmapCompression::RunLength8, .colorsUsed = 16, .colorTable = table16,
+        {"8bit-count-12.bmp",
+         BuildBitmapFile(
+             {.width = 3, .height = -2, .colorsUsed = 12, .colorTable = DistinctTable(12), .pixels = IndexRows(3, 2)})},
+        {"4bit.bmp", BuildBitmapFile({.width = 7,
+                                      .height = 2,
+                                      .bitCount = 4,
+                                      .colorTable = table16,
+                                      .pixels = {0x01, 0x23, 0x45, 0x60, 0x89, 0xAB, 0xCD, 0xE0}})},
+        {"1bit.bmp", BuildBitmapFile({.width = 9,
+                                      .height = 2,
+                                      .bitCount = 1,
+                                      .colorTable = DistinctTable(2),
+                                      .pixels = {0xA5, 0x80, 0, 0, 0x5A, 0x00, 0, 0}})},
+        {"core-8bit.bmp",
+         BuildBitmapFile(
+             {.width = 3, .height = 2, .headerSize = 12, .colorTable = DistinctTable(256), .pixels = IndexRows(3, 2)})},
+        {"core-24bit.bmp",
+         BuildBitmapFile(
+             {.width = 1, .height = 2, .bitCount = 24, .headerSize = 12, .pixels = {1, 2, 3, 0, 4, 5, 6, 0}})},
+        {"v5-8bit.bmp", BuildBitmapFile({.width = 2,
+                                         .height = 2,
+                                         .colorsUsed = 4,
+                                         .headerSize = 124,
+                                         .colorTable = DistinctTable(4),
+                                         .pixels = {0, 1, 0, 0, 2, 3, 0, 0}})},
+        {"rle8.bmp", BuildBitmapFile({.width = 6,
+                                      .height = 3,
+                                      .compression = BitmapCompression::RunLength8,
+                                      .colorsUsed = 16,
+                                      .colorTable = table16,
                                       .pixels = {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 0, 2, 1, 1, 2, 9, 0, 0, 1, 4, 0, 1}})},
-        {"rle4.bmp", BuildBitmapFile({.width = 7, .height = 2, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = table16,
+        {"rle4.bmp", BuildBitmapFile({.width = 7,
+                                      .height = 2,
+                                      .bitCount = 4,
+                                      .compression = BitmapCompression::RunLength4,
+                                      .colorTable = table16,
                                       .pixels = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 0, 2, 2, 0, 2, 0xFE, 0, 1}})},
         {"16bit.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 16, .pixels = {0xFF, 0x7F, 0x1F, 0x00}})},
-        {"16bit-565.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}})},
-        {"24bit.bmp", BuildBitmapFile({.width = 2, .height = 2, .bitCount = 24, .pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}})},
+        {"16bit-565.bmp", BuildBitmapFile({.width = 1,
+                                           .height = 1,
+                                           .bitCount = 16,
+                                           .compression = BitmapCompression::BitFields,
+                                           .masks = {0xF800, 0x07E0, 0x001F},
+                                           .pixels = {0xE0, 0x07, 0, 0}})},
+        {"24bit.bmp",
+         BuildBitmapFile(
+             {.width = 2, .height = 2, .bitCount = 24, .pixels = {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10, 11, 12, 0, 0}})},
         {"32bit.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 32, .pixels = {1, 2, 3, 4, 5, 6, 7, 8}})},
-        {"32bit-fields-v3.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .headerSize = 56, .pixels = {1, 2, 3, 4}})},
+        {"32bit-fields-v3.bmp", BuildBitmapFile({.width = 1,
+                                                 .height = 1,
+                                                 .bitCount = 32,
+                                                 .compression = BitmapCompression::BitFields,
+                                                 .headerSize = 56,
+                                                 .pixels = {1, 2, 3, 4}})},
     };
 }
 
@@ -117,10 +156,14 @@ Seeds PaletteSeeds()
     for (std::uint16_t k = 0; k < 8; ++k)
         tga16.U16(static_cast<std::uint16_t>(k * 0x1111));
     return {
-        {"indexed.png", BuildIndexedPng({.table = table16, .bitDepth = 4, .chunksBeforeTable = {picture_bytes::PngChunk("tEXt", Bytes{'k', 0, 'v'})},
+        {"indexed.png", BuildIndexedPng({.table = table16,
+                                         .bitDepth = 4,
+                                         .chunksBeforeTable = {picture_bytes::PngChunk("tEXt", Bytes{'k', 0, 'v'})},
                                          .withTransparency = true})},
         {"global.gif", BuildGif({.globalTable = table16})},
-        {"local.gif", BuildGif({.blocksBeforeImage = {GifExtension(0xF9, {1, 0, 0, 3}), GifExtension(0xFE, Bytes(20, 'c'))}, .localTable = DistinctTable(4)})},
+        {"local.gif",
+         BuildGif({.blocksBeforeImage = {GifExtension(0xF9, {1, 0, 0, 3}), GifExtension(0xFE, Bytes(20, 'c'))},
+                   .localTable = DistinctTable(4)})},
         {"256.pcx", BuildPcx({.endTable = table256})},
         {"16.pcx", BuildPcx({.bitsPerPixel = 1, .planes = 4, .headerPalette = table16})},
         {"24bit.tga", BuildTga({.id = "id", .mapEntries = BlueGreenRed(table16)})},
@@ -158,6 +201,7 @@ int main(int argc, char** argv)
     }
     const std::filesystem::path folder = argv[1];
     const bool written = WriteSeeds(folder / "bitmap", BitmapSeeds()) && WriteSeeds(folder / "icon", IconSeeds()) &&
-                         WriteSeeds(folder / "metafile", MetafileSeeds()) && WriteSeeds(folder / "palette", PaletteSeeds());
+                         WriteSeeds(folder / "metafile", MetafileSeeds()) &&
+                         WriteSeeds(folder / "palette", PaletteSeeds());
     return written ? 0 : 1;
 }

@@ -14,9 +14,9 @@ using hostile_bytes::Require;
 
 namespace {
 
-constexpr std::array Kinds{InputKind::Bitmap, InputKind::Png, InputKind::Gif, InputKind::Pcx,
-                           InputKind::Tga, InputKind::RgbQuad, InputKind::Rgb, InputKind::Act,
-                           InputKind::Jasc, InputKind::Gpl, InputKind::Riff};
+constexpr std::array Kinds{InputKind::Bitmap, InputKind::Png,     InputKind::Gif, InputKind::Pcx,
+                           InputKind::Tga,    InputKind::RgbQuad, InputKind::Rgb, InputKind::Act,
+                           InputKind::Jasc,   InputKind::Gpl,     InputKind::Riff};
 constexpr std::array<const char*, 6> Extensions{"", "pal", "act", "tga", "pcx", "gpl"};
 
 void Check(const PaletteInput& input)
@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* extension : Extensions) {
         const std::optional<InputKind> kind = DetectInputKind(source, extension);
         if (kind)
-            ReadExpectingOnlyReaderFailures([&] { Require(ReadPaletteInput(*kind, source).kind == *kind, "the kind detected"); });
+            ReadExpectingOnlyReaderFailures(
+                [&] { Require(ReadPaletteInput(*kind, source).kind == *kind, "the kind detected"); });
     }
     return 0;
 }

@@ -9,9 +9,9 @@
 #include "ExtractOptions.h"
 #include "ExtractReport.h"
 #include "Graphics.h"
+#include "Limits.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
-#include "Limits.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -35,7 +35,9 @@ std::string PaletteName(const std::string& path)
 {
     const std::string name = ExtractFileName(path);
     const std::string extension = ExtractFileExtension(name);
-    return extension.empty() && name.find('.') == std::string::npos ? name : name.substr(0, name.size() - extension.size() - 1);
+    return extension.empty() && name.find('.') == std::string::npos
+               ? name
+               : name.substr(0, name.size() - extension.size() - 1);
 }
 
 // Why Load leaves a bitmap that has headers without a table to copy.
@@ -128,9 +130,9 @@ private:
     std::vector<InputPlace> places_;
     std::map<std::size_t, int> unreachable_;  // inputs that name nothing, with the system's code
     std::vector<std::string> destinations_;
-    std::string report_;                        // what has not gone to the file yet
+    std::string report_;                          // what has not gone to the file yet
     std::optional<AtomicFileWriter> reportFile_;  // opened with the first piece
-    bool reportFailed_ = false;                  // the file's failure was shown
+    bool reportFailed_ = false;                   // the file's failure was shown
     bool failed_ = false;
 };
 
@@ -208,7 +210,8 @@ std::vector<std::string> Command::Destinations() const
     std::vector<std::string> destinations;
     std::map<std::string, std::string> inputOf;
     for (const std::string& input : inputs_) {
-        const std::string destination = JoinPath(*options_.output, ExtractFileName(input) + PaletteFormatExtension(Format()));
+        const std::string destination =
+            JoinPath(*options_.output, ExtractFileName(input) + PaletteFormatExtension(Format()));
         const auto [earlier, added] = inputOf.emplace(destination, input);
         if (!added)
             throw UsageError(earlier->second + " and " + input + " would both write " + destination);
@@ -238,8 +241,9 @@ bool Command::OutputsAreNoInputs(const std::vector<std::string>& outputs)
         FileStatus status;
         if (unreachable_.count(k) != 0 || GetFileStatus(inputs_[k], status) != 0)
             continue;
-        const auto same = std::lower_bound(existing.begin(), existing.end(), status.identity,
-                                           [&](const auto& entry, const FileIdentity& identity) { return order(entry.first, identity); });
+        const auto same = std::lower_bound(
+            existing.begin(), existing.end(), status.identity,
+            [&](const auto& entry, const FileIdentity& identity) { return order(entry.first, identity); });
         if (same != existing.end() && same->first == status.identity) {
             err_ << "palette-extract: the output " << ShownText(outputs[same->second]) << " is the input "
                  << ShownText(inputs_[k]) << "; nothing was written\n";

@@ -152,7 +152,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     bool modeGiven = false;
     auto setMode = [&](Mode mode) {
         if (modeGiven && options.mode != mode)
-            throw UsageError(std::string(ModeOption(options.mode)) + " and " + ModeOption(mode) + " exclude each other");
+            throw UsageError(std::string(ModeOption(options.mode)) + " and " + ModeOption(mode) +
+                             " exclude each other");
         options.mode = mode;
         modeGiven = true;
     };
@@ -183,7 +184,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case 'f':
             options.format = PaletteFormatNamed(optarg);
             if (!options.format)
-                throw UsageError(std::string("unknown format '") + optarg + "'; the formats are " + PaletteFormatNames());
+                throw UsageError(std::string("unknown format '") + optarg + "'; the formats are " +
+                                 PaletteFormatNames());
             break;
         case 'h':
             options.help = true;

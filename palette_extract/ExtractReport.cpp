@@ -182,9 +182,9 @@ std::string ListObject(const std::string& name, const PictureColorTable& picture
     std::string object = "{\"name\": " + JsonString(name) + ", \"kind\": \"" + KindName(picture.kind) + "\"";
     if (picture.header) {
         const DibHeader& header = *picture.header;
-        object += ", \"bitsPerPixel\": " + std::to_string(header.bitCount) + ", \"header\": \"" + HeaderKindName(header) +
-                  "\", \"headerSize\": " + std::to_string(header.size) + ", \"compression\": \"" +
-                  CompressionName(header.compression) + "\"";
+        object += ", \"bitsPerPixel\": " + std::to_string(header.bitCount) + ", \"header\": \"" +
+                  HeaderKindName(header) + "\", \"headerSize\": " + std::to_string(header.size) +
+                  ", \"compression\": \"" + CompressionName(header.compression) + "\"";
     }
     return object + ", \"entries\": " + std::to_string(picture.colorTable.size()) + ", \"crc32\": \"" +
            TableDigest(picture.colorTable) + "\"}";
@@ -201,7 +201,8 @@ std::string ListObject(const std::string& name, const PaletteInput& input)
 {
     const std::string detail = input.detail.empty() ? "" : ", \"detail\": " + JsonString(input.detail);
     return "{\"name\": " + JsonString(name) + ", \"kind\": \"" + InputKindName(input.kind) + "\"" + detail +
-           ", \"entries\": " + std::to_string(input.table.size()) + ", \"crc32\": \"" + TableDigest(input.table) + "\"}";
+           ", \"entries\": " + std::to_string(input.table.size()) + ", \"crc32\": \"" + TableDigest(input.table) +
+           "\"}";
 }
 
 std::string ListFailureObject(const std::string& name, const std::string& message)
@@ -238,7 +239,8 @@ std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGB
         // The fourth byte is part of the table too; say so when only it differs from the colours.
         if (inBoth && first[k].rgbReserved != second[k].rgbReserved) {
             char reserved[32];
-            std::snprintf(reserved, sizeof reserved, " (reserved %02X %02X)", first[k].rgbReserved, second[k].rgbReserved);
+            std::snprintf(reserved, sizeof reserved, " (reserved %02X %02X)", first[k].rgbReserved,
+                          second[k].rgbReserved);
             lines += reserved;
         }
         lines += "\n";

@@ -49,7 +49,8 @@ std::string ColourText(const RGBQUAD& entry)
 std::string OneLine(std::string_view name)
 {
     std::string line(name);
-    std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
+    std::replace_if(
+        line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }, ' ');
     return line;
 }
 

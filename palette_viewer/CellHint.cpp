@@ -10,6 +10,7 @@ std::string CellHintText(int entry, std::span<const RGBQUAD> table)
         return index + "not in this picture's table (" + std::to_string(count) + (count == 1 ? " entry)" : " entries)");
     }
     const RGBQUAD& colour = table[std::size_t(entry)];
-    return index + ColourText(colour) + " (R " + std::to_string(colour.rgbRed) + ", G " + std::to_string(colour.rgbGreen) + ", B " +
-           std::to_string(colour.rgbBlue) + "), reserved " + std::to_string(colour.rgbReserved);
+    return index + ColourText(colour) + " (R " + std::to_string(colour.rgbRed) + ", G " +
+           std::to_string(colour.rgbGreen) + ", B " + std::to_string(colour.rgbBlue) + "), reserved " +
+           std::to_string(colour.rgbReserved);
 }

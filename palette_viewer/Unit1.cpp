@@ -154,6 +154,5 @@ void TForm1::Button2Click(TObject* /*sender*/)
     // Written beside the target and renamed over it, so a failure keeps the old
     // file and reaches the failure display instead of passing in silence.
     const auto bytes = std::as_bytes(std::span(CurrentPalette));
-    WriteFileAtomically(SaveDialog1->FileName,
-                        {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    WriteFileAtomically(SaveDialog1->FileName, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }

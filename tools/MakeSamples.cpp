@@ -46,7 +46,8 @@ Bytes Sunset()
         const double ripple = std::sin(x / 9.0) * 12 + std::cos(y / 13.0) * 12;
         return unsigned(std::lround(std::fmin(255.0, std::fmax(0.0, 255.0 - y + ripple))));
     };
-    return BuildBitmapFile({.width = 320, .height = 240, .bitCount = 8, .colorTable = table, .pixels = PackedRows(320, 240, 8, index)});
+    return BuildBitmapFile(
+        {.width = 320, .height = 240, .bitCount = 8, .colorTable = table, .pixels = PackedRows(320, 240, 8, index)});
 }
 
 Bytes Sea64()
@@ -55,21 +56,27 @@ Bytes Sea64()
     for (int k = 0; k < 64; ++k)
         table[k] = RGBQUAD{Clamp(90 + 2.6 * k), Clamp(40 + 2.8 * k), Clamp(10 + 0.8 * k), 0};
     auto index = [](int x, int y) { return unsigned((x * 3 + y * 2 + (x * y) / 40) % 64); };
-    return BuildBitmapFile({.width = 200, .height = 150, .bitCount = 8, .colorsUsed = 64, .colorTable = table, .pixels = PackedRows(200, 150, 8, index)});
+    return BuildBitmapFile({.width = 200,
+                            .height = 150,
+                            .bitCount = 8,
+                            .colorsUsed = 64,
+                            .colorTable = table,
+                            .pixels = PackedRows(200, 150, 8, index)});
 }
 
 Bytes Classic16()
 {
     // The sixteen colours of the classic display adapter.
-    const std::uint8_t rgb[16][3] = {{0, 0, 0},     {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-                                     {0, 0, 128},   {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-                                     {128, 128, 128}, {255, 0, 0}, {0, 255, 0},   {255, 255, 0},
-                                     {0, 0, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+    const std::uint8_t rgb[16][3] = {{0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
+                                     {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
+                                     {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                     {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
     std::vector<RGBQUAD> table;
     for (const auto& c : rgb)
         table.push_back(RGBQUAD{c[2], c[1], c[0], 0});
     auto index = [](int x, int y) { return unsigned(((x / 16) + (y / 16)) % 16); };
-    return BuildBitmapFile({.width = 128, .height = 128, .bitCount = 4, .colorTable = table, .pixels = PackedRows(128, 128, 4, index)});
+    return BuildBitmapFile(
+        {.width = 128, .height = 128, .bitCount = 4, .colorTable = table, .pixels = PackedRows(128, 128, 4, index)});
 }
 
 Bytes Mono()
@@ -80,7 +87,8 @@ Bytes Mono()
         const int dy = y - 48;
         return unsigned((dx * dx + dy * dy) / 64 % 2);
     };
-    return BuildBitmapFile({.width = 96, .height = 96, .bitCount = 1, .colorTable = table, .pixels = PackedRows(96, 96, 1, index)});
+    return BuildBitmapFile(
+        {.width = 96, .height = 96, .bitCount = 1, .colorTable = table, .pixels = PackedRows(96, 96, 1, index)});
 }
 
 Bytes GreyCore()
@@ -89,7 +97,12 @@ Bytes GreyCore()
     for (int k = 0; k < 256; ++k)
         table[k] = RGBQUAD{std::uint8_t(k), std::uint8_t(k), std::uint8_t(k), 0};
     auto index = [](int x, int y) { return unsigned((x + y) * 255 / (159 + 119)); };
-    return BuildBitmapFile({.width = 160, .height = 120, .bitCount = 8, .headerSize = 12, .colorTable = table, .pixels = PackedRows(160, 120, 8, index)});
+    return BuildBitmapFile({.width = 160,
+                            .height = 120,
+                            .bitCount = 8,
+                            .headerSize = 12,
+                            .colorTable = table,
+                            .pixels = PackedRows(160, 120, 8, index)});
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argv[1];
     std::filesystem::create_directories(folder);
     const std::pair<const char*, Bytes> samples[] = {
-        {"sunset-8bit-256.bmp", Sunset()}, {"sea-8bit-64.bmp", Sea64()},  {"classic-4bit.bmp", Classic16()},
+        {"sunset-8bit-256.bmp", Sunset()}, {"sea-8bit-64.bmp", Sea64()},         {"classic-4bit.bmp", Classic16()},
         {"rings-1bit.bmp", Mono()},        {"grey-core-header.bmp", GreyCore()},
     };
     for (const auto& [name, bytes] : samples) {

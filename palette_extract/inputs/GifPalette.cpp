@@ -46,7 +46,8 @@ std::uint8_t ByteAt(const ByteSource& source, std::uint64_t offset)
 
 bool HasGifSignature(std::span<const std::uint8_t> head)
 {
-    return head.size() >= 6 && (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0);
+    return head.size() >= 6 &&
+           (std::memcmp(head.data(), "GIF87a", 6) == 0 || std::memcmp(head.data(), "GIF89a", 6) == 0);
 }
 
 PaletteInput ReadGifPalette(const ByteSource& source)

@@ -84,7 +84,8 @@ std::optional<RGBQUAD> TakeColour(std::string_view& line)
         return std::nullopt;
     if (!line.empty() && !IsBlank(line.front()))
         return std::nullopt;
-    return RGBQUAD{static_cast<std::uint8_t>(*blue), static_cast<std::uint8_t>(*green), static_cast<std::uint8_t>(*red), 0};
+    return RGBQUAD{static_cast<std::uint8_t>(*blue), static_cast<std::uint8_t>(*green), static_cast<std::uint8_t>(*red),
+                   0};
 }
 
 std::string LineName(std::size_t index)

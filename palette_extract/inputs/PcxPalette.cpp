@@ -47,13 +47,15 @@ PaletteInput ReadPcxPalette(const ByteSource& source)
         if (header[Version] == 5 && size >= HeaderSize + EndTableSize) {
             const std::vector<std::uint8_t> end = ReadRange(source, size - EndTableSize, EndTableSize);
             if (end[0] == EndTableMarker)
-                return {InputKind::Pcx, ThreeByteEntries(end.data() + 1, 256, ByteOrder::RedFirst), "256-colour table at the end"};
+                return {InputKind::Pcx, ThreeByteEntries(end.data() + 1, 256, ByteOrder::RedFirst),
+                        "256-colour table at the end"};
         }
         throw ENoColorTable("an 8-bit PCX without the 256-colour table at its end");
     }
     const unsigned depth = bits * planes;
     if (depth > 4)
         throw ENoColorTable("a PCX of " + std::to_string(depth) + " bits per pixel");
-    return {InputKind::Pcx, ThreeByteEntries(header.data() + HeaderPaletteOffset, std::size_t{1} << depth, ByteOrder::RedFirst),
+    return {InputKind::Pcx,
+            ThreeByteEntries(header.data() + HeaderPaletteOffset, std::size_t{1} << depth, ByteOrder::RedFirst),
             "header palette, " + std::to_string(depth) + " bpp"};
 }

@@ -16,8 +16,8 @@ constexpr std::size_t HeaderSize = 18;
 constexpr std::size_t IdLength = 0;
 constexpr std::size_t ColorMapType = 1;  // 0 none, 1 present
 constexpr std::size_t ImageType = 2;
-constexpr std::size_t FirstEntryIndex = 3;  // 16 bits, little-endian
-constexpr std::size_t ColorMapLength = 5;   // 16 bits
+constexpr std::size_t FirstEntryIndex = 3;    // 16 bits, little-endian
+constexpr std::size_t ColorMapLength = 5;     // 16 bits
 constexpr std::size_t ColorMapEntrySize = 7;  // bits: 15, 16, 24 or 32
 
 bool IsColorMappedType(std::uint8_t type)

@@ -124,7 +124,8 @@ TEST_F(ExtractCommandTest, OneBitmapGivesItsTableInTheCurrentFolderOrOnStandardO
     EXPECT_EQ(piped.status, ExitStatus::Success);
     EXPECT_EQ(AsBytes(piped.out), TableBytes(table));
 
-    const Outcome named = RunCommand({"-f", "jasc", "-o", Path("named.txt"), Put("small.bmp", FourBit(DistinctTable(16)))});
+    const Outcome named =
+        RunCommand({"-f", "jasc", "-o", Path("named.txt"), Put("small.bmp", FourBit(DistinctTable(16)))});
     EXPECT_EQ(named.status, ExitStatus::Success);
     const std::vector<std::uint8_t> written = Read("named.txt");
     const std::string jasc(written.begin(), written.end());
@@ -238,12 +239,40 @@ TEST_F(ExtractCommandTest, APictureWithoutATableThatLoadCopiesIsAnError)
         Bytes bytes;
         const char* why;
     } cases[] = {
-        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {4, 7, 0, 1}}), "run-length encoded"},
-        {"rle4.bmp", BuildBitmapFile({.width = 4, .height = 1, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}), "run-length encoded"},
+        {"rle8.bmp",
+         BuildBitmapFile({.width = 4,
+                          .height = 1,
+                          .compression = BitmapCompression::RunLength8,
+                          .colorTable = DistinctTable(256),
+                          .pixels = {4, 7, 0, 1}}),
+         "run-length encoded"},
+        {"rle4.bmp",
+         BuildBitmapFile({.width = 4,
+                          .height = 1,
+                          .bitCount = 4,
+                          .compression = BitmapCompression::RunLength4,
+                          .colorTable = DistinctTable(16),
+                          .pixels = {4, 0x12, 0, 1}}),
+         "run-length encoded"},
         {"photo.bmp", TwentyFourBit(), "24 bits per pixel"},
-        {"optimised.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {1, 2, 3, 0}}), "24 bits per pixel"},
-        {"high.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 16, .pixels = {0, 0, 0, 0}}), "16 bits per pixel"},
-        {"deep.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), "32 bits per pixel"},
+        {"optimised.bmp",
+         BuildBitmapFile({.width = 1,
+                          .height = 1,
+                          .bitCount = 24,
+                          .colorsUsed = 2,
+                          .colorTable = DistinctTable(2),
+                          .pixels = {1, 2, 3, 0}}),
+         "24 bits per pixel"},
+        {"high.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 16, .pixels = {0, 0, 0, 0}}),
+         "16 bits per pixel"},
+        {"deep.bmp",
+         BuildBitmapFile({.width = 1,
+                          .height = 1,
+                          .bitCount = 32,
+                          .compression = BitmapCompression::BitFields,
+                          .masks = {0xFF0000, 0xFF00, 0xFF},
+                          .pixels = {1, 2, 3, 4}}),
+         "32 bits per pixel"},
         {"empty.bmp", {}, "empty file"},
     };
     for (const auto& test : cases) {
@@ -260,7 +289,8 @@ TEST_F(ExtractCommandTest, APictureWithoutATableThatLoadCopiesIsAnError)
     EXPECT_EQ(Read("out/good.bmp.pal"), TableBytes(DistinctTable(16)));
     EXPECT_FALSE(fs::exists(folder_ / "out/photo.bmp.pal"));
 
-    const Outcome icon = RunCommand({"-o", "-", Put("app.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}))});
+    const Outcome icon = RunCommand(
+        {"-o", "-", Put("app.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}))});
     EXPECT_EQ(icon.status, ExitStatus::FileFailed);
     EXPECT_EQ(icon.out, "");
     EXPECT_EQ(icon.err, Path("app.ico") + ": Can only modify an image if it contains a bitmap.\n");
@@ -274,12 +304,48 @@ TEST_F(ExtractCommandTest, StoredGivesTheTableAsTheFileHoldsItEveryByteInOrder)
         Bytes bytes;
         std::vector<RGBQUAD> stored;
     } cases[] = {
-        {"rle8.bmp", BuildBitmapFile({.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table, .pixels = {4, 7, 0, 1}}), table},
-        {"optimised.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 3, .colorTable = DistinctTable(3, 1), .pixels = {1, 2, 3, 0}}), DistinctTable(3, 1)},
-        {"masks.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .colorsUsed = 2, .colorTable = DistinctTable(2, 7), .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}), DistinctTable(2, 7)},
+        {"rle8.bmp",
+         BuildBitmapFile({.width = 4,
+                          .height = 1,
+                          .compression = BitmapCompression::RunLength8,
+                          .colorTable = table,
+                          .pixels = {4, 7, 0, 1}}),
+         table},
+        {"optimised.bmp",
+         BuildBitmapFile({.width = 1,
+                          .height = 1,
+                          .bitCount = 24,
+                          .colorsUsed = 3,
+                          .colorTable = DistinctTable(3, 1),
+                          .pixels = {1, 2, 3, 0}}),
+         DistinctTable(3, 1)},
+        {"masks.bmp",
+         BuildBitmapFile({.width = 1,
+                          .height = 1,
+                          .bitCount = 32,
+                          .compression = BitmapCompression::BitFields,
+                          .colorsUsed = 2,
+                          .colorTable = DistinctTable(2, 7),
+                          .masks = {0xFF0000, 0xFF00, 0xFF},
+                          .pixels = {1, 2, 3, 4}}),
+         DistinctTable(2, 7)},
         // Load keeps 16 of the 20 that a 4-bit file declares.
-        {"twenty.bmp", BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorsUsed = 20, .colorTable = DistinctTable(20), .pixels = {0x01, 0x23, 0x45, 0x67}}), DistinctTable(20)},
-        {"core.bmp", BuildBitmapFile({.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0, 0, 0, 0}}), WithoutFourthByte(DistinctTable(2))},
+        {"twenty.bmp",
+         BuildBitmapFile({.width = 8,
+                          .height = 1,
+                          .bitCount = 4,
+                          .colorsUsed = 20,
+                          .colorTable = DistinctTable(20),
+                          .pixels = {0x01, 0x23, 0x45, 0x67}}),
+         DistinctTable(20)},
+        {"core.bmp",
+         BuildBitmapFile({.width = 8,
+                          .height = 1,
+                          .bitCount = 1,
+                          .headerSize = 12,
+                          .colorTable = DistinctTable(2),
+                          .pixels = {0, 0, 0, 0}}),
+         WithoutFourthByte(DistinctTable(2))},
     };
     for (const auto& test : cases) {
         const Outcome outcome = RunCommand({"--stored", "-o", "-", Put(test.name, test.bytes)});
@@ -289,8 +355,12 @@ TEST_F(ExtractCommandTest, StoredGivesTheTableAsTheFileHoldsItEveryByteInOrder)
     const Outcome counted = RunCommand({"--stored", "-f", "jasc", "-o", "-", Path("optimised.bmp")});
     EXPECT_EQ(counted.out.substr(0, 19), "JASC-PAL\r\n0100\r\n3\r\n");
 
-    const Bytes tooMany = BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 300,
-                                           .colorTable = DistinctTable(300), .pixels = {1, 2, 3, 0}});
+    const Bytes tooMany = BuildBitmapFile({.width = 1,
+                                           .height = 1,
+                                           .bitCount = 24,
+                                           .colorsUsed = 300,
+                                           .colorTable = DistinctTable(300),
+                                           .pixels = {1, 2, 3, 0}});
     const struct {
         std::string path;
         std::string message;
@@ -312,7 +382,8 @@ TEST_F(ExtractCommandTest, APathThatDoesNotExistGetsTheSystemsText)
     const std::string absent = Path("absent.bmp");
     const std::string good = Put("good.bmp", FourBit(DistinctTable(16)));
     const std::string message = absent + ": " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n";
-    const std::vector<std::vector<std::string>> modes = {{}, {"--stored"}, {"--merge"}, {"--list"}, {"--compare"}, {"--check"}};
+    const std::vector<std::vector<std::string>> modes = {{},         {"--stored"},  {"--merge"},
+                                                         {"--list"}, {"--compare"}, {"--check"}};
     for (std::vector<std::string> arguments : modes) {
         arguments.insert(arguments.end(), {"-o", "-", absent});
         const Outcome outcome = RunCommand(arguments);
@@ -324,7 +395,8 @@ TEST_F(ExtractCommandTest, APathThatDoesNotExistGetsTheSystemsText)
               Path("absent") + ": " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n");
     const Outcome listed = RunCommand({"--list", "--json", absent, good});
     EXPECT_EQ(listed.err, message);
-    EXPECT_NE(listed.out.find("\"error\": \"" + SysErrorMessage(system_error_codes::FileNotFound) + ".\"}"), std::string::npos)
+    EXPECT_NE(listed.out.find("\"error\": \"" + SysErrorMessage(system_error_codes::FileNotFound) + ".\"}"),
+              std::string::npos)
         << listed.out;
     EXPECT_NE(listed.out.find("\"entries\": 16"), std::string::npos) << listed.out;
 }
@@ -377,26 +449,33 @@ TEST_F(ExtractCommandTest, ListDescribesEachInputFromItsHeaderAndTable)
     const std::string folder = Path("list");
     const std::vector<std::string> inputs = {
         folder + PathDelim + "a.bmp",
-        Put("core.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 1, .headerSize = 12,
-                                         .colorTable = DistinctTable(2), .pixels = {0, 0, 0, 0}})),
-        Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table,
+        Put("core.bmp", BuildBitmapFile({.width = 1,
+                                         .height = 1,
+                                         .bitCount = 1,
+                                         .headerSize = 12,
+                                         .colorTable = DistinctTable(2),
+                                         .pixels = {0, 0, 0, 0}})),
+        Put("rle.bmp", BuildBitmapFile({.width = 2,
+                                        .height = 1,
+                                        .compression = BitmapCompression::RunLength8,
+                                        .colorTable = table,
                                         .pixels = {2, 1, 0, 1}})),
         Put("photo.bmp", TwentyFourBit()),
         Put("empty.bmp", {}),
         Put("app.ico", Bytes{0, 0}),  // not read past opening: only --check decodes icons
         Put("bad.bmp", Bytes{'B', 'X', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
     };
-    const Outcome outcome = RunCommand({"--list", folder, inputs[1], inputs[2], inputs[3], inputs[4], inputs[5], inputs[6]});
+    const Outcome outcome =
+        RunCommand({"--list", folder, inputs[1], inputs[2], inputs[3], inputs[4], inputs[5], inputs[6]});
     EXPECT_EQ(outcome.status, ExitStatus::FileFailed);
     EXPECT_EQ(outcome.err, inputs[6] + ": Bitmap image is not valid.\n");
     EXPECT_EQ(outcome.out,
-              inputs[0] + ": bitmap, 8 bpp, info header (40 bytes), BI_RGB, 256 entries, crc32 " + Digest(table) + "\n" +
-                  inputs[1] + ": bitmap, 1 bpp, core header (12 bytes), BI_RGB, 2 entries, crc32 " +
-                  Digest(WithoutFourthByte(DistinctTable(2))) + "\n" +
-                  inputs[2] + ": bitmap, 8 bpp, info header (40 bytes), BI_RLE8, 0 entries, crc32 00000000\n" +
-                  inputs[3] + ": bitmap, 24 bpp, info header (40 bytes), BI_RGB, 0 entries, crc32 00000000\n" +
-                  inputs[4] + ": bitmap, empty file, 0 entries\n" +
-                  inputs[5] + ": icon, no colour table\n");
+              inputs[0] + ": bitmap, 8 bpp, info header (40 bytes), BI_RGB, 256 entries, crc32 " + Digest(table) +
+                  "\n" + inputs[1] + ": bitmap, 1 bpp, core header (12 bytes), BI_RGB, 2 entries, crc32 " +
+                  Digest(WithoutFourthByte(DistinctTable(2))) + "\n" + inputs[2] +
+                  ": bitmap, 8 bpp, info header (40 bytes), BI_RLE8, 0 entries, crc32 00000000\n" + inputs[3] +
+                  ": bitmap, 24 bpp, info header (40 bytes), BI_RGB, 0 entries, crc32 00000000\n" + inputs[4] +
+                  ": bitmap, empty file, 0 entries\n" + inputs[5] + ": icon, no colour table\n");
 }
 
 // The digest runs eight bytes at a time with a tail: tables of every length
@@ -405,7 +484,8 @@ TEST_F(ExtractCommandTest, ListDigestIsTheCrcOfTheTableForEveryLength)
 {
     for (int entries : {1, 2, 3, 5, 7, 9, 16, 100, 255}) {
         const auto table = DistinctTable(entries, std::uint8_t(entries));
-        const std::string picture = Put("colours" + std::to_string(entries) + ".bmp", EightBit(table, std::uint32_t(entries)));
+        const std::string picture =
+            Put("colours" + std::to_string(entries) + ".bmp", EightBit(table, std::uint32_t(entries)));
         const Outcome outcome = RunCommand({"--list", picture});
         EXPECT_EQ(outcome.out, picture + ": bitmap, 8 bpp, info header (40 bytes), BI_RGB, " + std::to_string(entries) +
                                    " entries, crc32 " + Digest(table) + "\n");
@@ -429,12 +509,19 @@ TEST_F(ExtractCommandTest, ListAsJsonHasOneObjectPerInputFailuresToo)
         return escaped;
     };
     EXPECT_EQ(outcome.out, "[\n"
-                           "  {\"name\": \"" + json(good) + "\", \"kind\": \"bitmap\", \"bitsPerPixel\": 4, \"header\": \"info\", "
-                           "\"headerSize\": 40, \"compression\": \"BI_RGB\", \"entries\": 16, \"crc32\": \"" +
-                               Digest(DistinctTable(16)) + "\"},\n"
-                           "  {\"name\": \"" + json(bad) + "\", \"error\": \"Stream read error.\"},\n"
-                           "  {\"name\": \"" + json(icon) + "\", \"kind\": \"icon\", \"entries\": 0, \"crc32\": \"00000000\"}\n"
-                           "]\n");
+                           "  {\"name\": \"" +
+                               json(good) +
+                               "\", \"kind\": \"bitmap\", \"bitsPerPixel\": 4, \"header\": \"info\", "
+                               "\"headerSize\": 40, \"compression\": \"BI_RGB\", \"entries\": 16, \"crc32\": \"" +
+                               Digest(DistinctTable(16)) +
+                               "\"},\n"
+                               "  {\"name\": \"" +
+                               json(bad) +
+                               "\", \"error\": \"Stream read error.\"},\n"
+                               "  {\"name\": \"" +
+                               json(icon) +
+                               "\", \"kind\": \"icon\", \"entries\": 0, \"crc32\": \"00000000\"}\n"
+                               "]\n");
     fs::create_directories(folder_ / "empty");
     EXPECT_EQ(RunCommand({"--list", "--json", Path("empty")}).out, "[]\n");
 }
@@ -490,7 +577,9 @@ TEST_F(ExtractCommandTest, AReportFileThatFailsPartwayLeavesTheOldOne)
     Put("report.txt", AsBytes("an old report\n"));
     const std::optional<std::string> outcome = RunInChild([&]() -> std::string {
         ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {70000, 70000};
+        const struct rlimit limit {
+            70000, 70000
+        };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "setrlimit failed";
         const Outcome run = RunCommand({"--list", "-o", Path("report.txt"), folder});
@@ -498,7 +587,8 @@ TEST_F(ExtractCommandTest, AReportFileThatFailsPartwayLeavesTheOldOne)
     });
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->rfind(std::to_string(ExitStatus::FileFailed) + " ", 0), 0u) << *outcome;
-    const std::string failure = "palette-extract: Cannot create file \"" + Path("report.txt") + "\". " + SysErrorMessage(EFBIG) + ".\n";
+    const std::string failure =
+        "palette-extract: Cannot create file \"" + Path("report.txt") + "\". " + SysErrorMessage(EFBIG) + ".\n";
     EXPECT_NE(outcome->find(failure), std::string::npos) << *outcome;
     EXPECT_EQ(outcome->find(failure), outcome->rfind(failure)) << "shown once";
     EXPECT_EQ(Read("report.txt"), AsBytes("an old report\n"));
@@ -534,7 +624,8 @@ TEST_F(ExtractCommandTest, ControlCharactersInNamesAreShownEscaped)
     const Outcome compared = RunCommand({"--compare", forged, escape});
     EXPECT_EQ(compared.out.find('\x1B'), std::string::npos) << compared.out;
     EXPECT_NE(compared.out.find(": " + shownForged + "\n"), std::string::npos) << compared.out;
-    EXPECT_NE(compared.out.find("\n" + shownForged + " and " + shownEscape + ": 16 entries differ\n"), std::string::npos)
+    EXPECT_NE(compared.out.find("\n" + shownForged + " and " + shownEscape + ": 16 entries differ\n"),
+              std::string::npos)
         << compared.out;
 
     // The extension in Load's own message is part of the name too.
@@ -559,14 +650,21 @@ TEST_F(ExtractCommandTest, CompareGroupsAlikeTablesAndNamesTheEntriesThatDiffer)
     EXPECT_EQ(outcome.status, ExitStatus::Success) << outcome.err;
     char colour7[8], colour200[8], reserved[32];
     std::snprintf(colour7, sizeof colour7, "#%02X%02X%02X", table[7].rgbRed, table[7].rgbGreen, table[7].rgbBlue);
-    std::snprintf(colour200, sizeof colour200, "#%02X%02X%02X", table[200].rgbRed, table[200].rgbGreen, table[200].rgbBlue);
+    std::snprintf(colour200, sizeof colour200, "#%02X%02X%02X", table[200].rgbRed, table[200].rgbGreen,
+                  table[200].rgbBlue);
     std::snprintf(reserved, sizeof reserved, "(reserved %02X %02X)", table[200].rgbReserved, changed[200].rgbReserved);
     EXPECT_EQ(outcome.out, "2 different tables:\n"
-                           "  1: 256 entries, crc32 " + Digest(table) + ": " + first + " " + second + "\n"
-                           "  2: 256 entries, crc32 " + Digest(changed) + ": " + odd + "\n" +
-                           first + " and " + odd + ": 2 entries differ\n"
-                           "    7: " + colour7 + " #112233\n"
-                           "    200: " + colour200 + " " + colour200 + " " + reserved + "\n");
+                           "  1: 256 entries, crc32 " +
+                               Digest(table) + ": " + first + " " + second +
+                               "\n"
+                               "  2: 256 entries, crc32 " +
+                               Digest(changed) + ": " + odd + "\n" + first + " and " + odd +
+                               ": 2 entries differ\n"
+                               "    7: " +
+                               colour7 +
+                               " #112233\n"
+                               "    200: " +
+                               colour200 + " " + colour200 + " " + reserved + "\n");
 }
 
 TEST_F(ExtractCommandTest, CompareShowsEntriesThatOnlyOneTableHas)
@@ -576,7 +674,8 @@ TEST_F(ExtractCommandTest, CompareShowsEntriesThatOnlyOneTableHas)
     std::copy(table.begin(), table.end(), longer.begin());
     longer[16] = {.rgbBlue = 3, .rgbGreen = 2, .rgbRed = 1};
     const Outcome outcome = RunCommand({"--compare", Put("a.bmp", FourBit(table)), Put("b.bmp", EightBit(longer))});
-    EXPECT_NE(outcome.out.find(": 240 entries differ\n    16: none #010203\n    17: none #"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find(": 240 entries differ\n    16: none #010203\n    17: none #"), std::string::npos)
+        << outcome.out;
     EXPECT_EQ(RunCommand({"--compare", Put("c.bmp", FourBit(table))}).out.substr(0, 9), "1 table:\n");
 }
 
@@ -600,13 +699,18 @@ TEST_F(ExtractCommandTest, CompareSetsEachGroupAgainstTheLargestTheFirstOrEveryO
     const std::string d = Put("d.bmp", FourBit(twoChanged));
     const std::string c = Put("c.bmp", FourBit(base));
     const std::string groups = "3 different tables:\n"
-                               "  1: 16 entries, crc32 " + Digest(oneChanged) + ": " + a + "\n"
-                               "  2: 16 entries, crc32 " + Digest(base) + ": " + b + " " + c + "\n"
-                               "  3: 16 entries, crc32 " + Digest(twoChanged) + ": " + d + "\n";
+                               "  1: 16 entries, crc32 " +
+                               Digest(oneChanged) + ": " + a +
+                               "\n"
+                               "  2: 16 entries, crc32 " +
+                               Digest(base) + ": " + b + " " + c +
+                               "\n"
+                               "  3: 16 entries, crc32 " +
+                               Digest(twoChanged) + ": " + d + "\n";
     const std::string baseAndOne = ": 1 entry differs\n    1: " + ColourText(base[1]) + " #010101\n";
     const std::string baseAndTwo = ": 1 entry differs\n    2: " + ColourText(base[2]) + " #020202\n";
-    const std::string oneAndTwo = ": 2 entries differ\n    1: #010101 " + ColourText(base[1]) + "\n    2: " +
-                                  ColourText(base[2]) + " #020202\n";
+    const std::string oneAndTwo =
+        ": 2 entries differ\n    1: #010101 " + ColourText(base[1]) + "\n    2: " + ColourText(base[2]) + " #020202\n";
 
     const Outcome largest = RunCommand({"--compare", a, b, d, c});
     EXPECT_EQ(largest.status, ExitStatus::Success) << largest.err;
@@ -617,7 +721,8 @@ TEST_F(ExtractCommandTest, CompareSetsEachGroupAgainstTheLargestTheFirstOrEveryO
     EXPECT_EQ(first.out, groups + a + " and " + b + firstAndBase + a + " and " + d + oneAndTwo);
 
     const Outcome pairs = RunCommand({"--compare", "--all-pairs", a, b, d, c});
-    EXPECT_EQ(pairs.out, groups + a + " and " + b + firstAndBase + a + " and " + d + oneAndTwo + b + " and " + d + baseAndTwo);
+    EXPECT_EQ(pairs.out,
+              groups + a + " and " + b + firstAndBase + a + " and " + d + oneAndTwo + b + " and " + d + baseAndTwo);
 
     // A build step stops on a changed palette.
     EXPECT_EQ(RunCommand({"--compare", "--fail-on-diff", a, b}).status, ExitStatus::FileFailed);
@@ -663,13 +768,12 @@ TEST_F(ExtractCommandTest, CheckGivesTheMessagesThatLoadWouldShow)
     const Outcome outcome = RunCommand(arguments);
     EXPECT_EQ(outcome.status, ExitStatus::FileFailed);
     EXPECT_EQ(outcome.out, inputs[0] + ": ok\n" + inputs[7] + ": ok\n");
-    EXPECT_EQ(outcome.err, inputs[1] + ": Unknown picture file extension (.txt)\n" +
-                               inputs[2] + ": Bitmap image is not valid.\n" +
-                               inputs[3] + ": Stream read error.\n" +
-                               inputs[4] + ": Can only modify an image if it contains a bitmap.\n" +
-                               inputs[5] + ": Icon image is not valid.\n" +
-                               inputs[6] + ": System Error.  Code: " + std::to_string(OutOfMemoryErrorCode()) + ".\n" +
-                                   SysErrorMessage(OutOfMemoryErrorCode()) + ".\n");
+    EXPECT_EQ(outcome.err, inputs[1] + ": Unknown picture file extension (.txt)\n" + inputs[2] +
+                               ": Bitmap image is not valid.\n" + inputs[3] + ": Stream read error.\n" + inputs[4] +
+                               ": Can only modify an image if it contains a bitmap.\n" + inputs[5] +
+                               ": Icon image is not valid.\n" + inputs[6] +
+                               ": System Error.  Code: " + std::to_string(OutOfMemoryErrorCode()) + ".\n" +
+                               SysErrorMessage(OutOfMemoryErrorCode()) + ".\n");
 
     // A report asked for in a file goes there whole, and nothing to standard output.
     const Outcome intoFile = RunCommand({"--check", "-o", Path("report.txt"), inputs[0], inputs[1]});
@@ -704,13 +808,13 @@ TEST_F(ExtractCommandTest, UsageErrorsGiveStatusTwoAShortUsageAndWriteNothing)
         {"--json", picture},
         {"--merge", "--json", picture},
         {"--list", "-f", "act", picture},
-        {picture, picture},                         // several inputs and no -o
-        {folder},                                   // a folder is several inputs
-        {"-o", "-", folder},                        // -o must be a folder then
-        {"-o", Path("a.bmp"), picture, folder},     // not a file
-        {"-o", Path("nowhere"), folder},            // an existing folder
-        {"-o", Path("out"), folder, Path("dir2")},   // two inputs would write one file
-        {"-o", Path("dir") + PathDelim + ".", folder},          // palettes among the pictures
+        {picture, picture},                             // several inputs and no -o
+        {folder},                                       // a folder is several inputs
+        {"-o", "-", folder},                            // -o must be a folder then
+        {"-o", Path("a.bmp"), picture, folder},         // not a file
+        {"-o", Path("nowhere"), folder},                // an existing folder
+        {"-o", Path("out"), folder, Path("dir2")},      // two inputs would write one file
+        {"-o", Path("dir") + PathDelim + ".", folder},  // palettes among the pictures
         {"--stored", "--merge", picture},
         {"--stored", "--list", picture},
         {"--fail-on-diff", picture},
@@ -729,7 +833,8 @@ TEST_F(ExtractCommandTest, UsageErrorsGiveStatusTwoAShortUsageAndWriteNothing)
         EXPECT_EQ(outcome.out, "") << shown;
         EXPECT_EQ(outcome.err.rfind("palette-extract: ", 0), 0u) << shown << outcome.err;
         EXPECT_NE(outcome.err.find("\nUsage: palette-extract [OPTIONS] PATH...\nTry 'palette-extract --help'.\n"),
-                  std::string::npos) << shown << outcome.err;
+                  std::string::npos)
+            << shown << outcome.err;
     }
     EXPECT_FALSE(fs::exists(folder_ / "dir/b.bmp.pal"));
     EXPECT_FALSE(fs::exists(folder_ / "a.bmp.pal"));
@@ -749,7 +854,7 @@ TEST_F(ExtractCommandTest, OptionsTakeEveryFormOfTheUsualConventions)
         {"--format=gpl", "--output=-", picture},
         {"-fgpl", "-o-", picture},
         {"--format", "GPL", "--output", "-", picture},
-        {picture, "-f", "Gpl", "-o", "-"},  // options after the paths
+        {picture, "-f", "Gpl", "-o", "-"},   // options after the paths
         {"--form=gpl", "--out=-", picture},  // unambiguous abbreviations
     };
     for (const auto& arguments : forms) {

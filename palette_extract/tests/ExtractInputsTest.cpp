@@ -106,15 +106,19 @@ TEST_F(ExtractInputsTest, ExtractsThePicturesTablesAndSaysWhenThereIsNone)
 TEST_F(ExtractInputsTest, ListAndCompareTakeEveryInputMergeAndCheckOnlyWhatLoadReads)
 {
     const auto table = DistinctTable(4, 3);
-    const std::string bitmap = Put("walk/a.bmp", bitmap_bytes::BuildBitmapFile({.width = 2, .height = 1, .colorsUsed = 4,
-                                                                               .colorTable = WithoutFourthByte(table), .pixels = {0, 1, 0, 0}}));
+    const std::string bitmap = Put("walk/a.bmp", bitmap_bytes::BuildBitmapFile({.width = 2,
+                                                                                .height = 1,
+                                                                                .colorsUsed = 4,
+                                                                                .colorTable = WithoutFourthByte(table),
+                                                                                .pixels = {0, 1, 0, 0}}));
     const std::string png = Put("walk/b.png", BuildIndexedPng({.table = table}));
     const std::string gif = Put("walk/c.gif", BuildGif({.localTable = table}));
 
     const Outcome list = Run({"--list", bitmap, png, gif});
     EXPECT_EQ(list.status, ExitStatus::Success) << list.err;
     EXPECT_NE(list.out.find(png + ": png, 8 bpp, 4 entries, crc32 "), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find(gif + ": gif, local table of the first image, 4 entries, crc32 "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(gif + ": gif, local table of the first image, 4 entries, crc32 "), std::string::npos)
+        << list.out;
 
     const Outcome json = Run({"--list", "--json", png});
     EXPECT_NE(json.out.find("\"kind\": \"png\", \"detail\": \"8 bpp\", \"entries\": 4"), std::string::npos) << json.out;

@@ -42,21 +42,36 @@ protected:
 // core, and pictures that bring none.
 void PutMixedFolder(const std::function<void(const std::string&, const std::vector<std::uint8_t>&)>& put)
 {
-    put("full.bmp", BuildBitmapFile({.width = 3, .height = 3, .colorTable = DistinctTable(256, 1), .pixels = IndexRows(3, 3)}));
-    put("sixteen.bmp", BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16, 60),
+    put("full.bmp",
+        BuildBitmapFile({.width = 3, .height = 3, .colorTable = DistinctTable(256, 1), .pixels = IndexRows(3, 3)}));
+    put("sixteen.bmp", BuildBitmapFile({.width = 8,
+                                        .height = 1,
+                                        .bitCount = 4,
+                                        .colorTable = DistinctTable(16, 60),
                                         .pixels = {0x01, 0x23, 0x45, 0x67}}));
-    put("counted.bmp", BuildBitmapFile({.width = 2, .height = 1, .colorsUsed = 100, .colorTable = DistinctTable(100, 120),
+    put("counted.bmp", BuildBitmapFile({.width = 2,
+                                        .height = 1,
+                                        .colorsUsed = 100,
+                                        .colorTable = DistinctTable(100, 120),
                                         .pixels = {0, 1, 0, 0}}));
-    put("core.bmp", BuildBitmapFile({.width = 1, .height = 1, .headerSize = 12, .colorTable = DistinctTable(256, 200),
+    put("core.bmp", BuildBitmapFile({.width = 1,
+                                     .height = 1,
+                                     .headerSize = 12,
+                                     .colorTable = DistinctTable(256, 200),
                                      .pixels = {0, 0, 0, 0}}));
-    put("two.BMP", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2, 33),
-                                    .pixels = {0x40, 0, 0, 0}}));
+    put("two.BMP",
+        BuildBitmapFile(
+            {.width = 2, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2, 33), .pixels = {0x40, 0, 0, 0}}));
     put("photo.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}));
-    put("runs.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256, 9),
+    put("runs.bmp", BuildBitmapFile({.width = 2,
+                                     .height = 1,
+                                     .compression = BitmapCompression::RunLength8,
+                                     .colorTable = DistinctTable(256, 9),
                                      .pixels = {2, 1, 0, 1}}));
     put("empty.bmp", {});
-    put(".hidden.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16, 140),
-                                        .pixels = {0x01, 0, 0, 0}}));
+    put(".hidden.bmp",
+        BuildBitmapFile(
+            {.width = 2, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16, 140), .pixels = {0x01, 0, 0, 0}}));
 }
 
 TEST_F(MergeMatchesWalkTest, MergeIsWhatTheWalkLeavesInCurrentPalette)

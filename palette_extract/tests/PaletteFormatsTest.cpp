@@ -53,16 +53,16 @@ TEST(PaletteFormats, BinaryLayoutsOfAKnownTable)
     const ByteVector act = EncodePalette(PaletteFormat::Act, palette);
     ASSERT_EQ(act.size(), 772u);
     EXPECT_EQ(Prefix(act, 768), rgb);
-    EXPECT_EQ(ByteVector(act.begin() + 768, act.end()), (ByteVector{0x00, 0x03, 0xFF, 0xFF}));  // count 3, no transparent index
+    EXPECT_EQ(ByteVector(act.begin() + 768, act.end()),
+              (ByteVector{0x00, 0x03, 0xFF, 0xFF}));  // count 3, no transparent index
 
     const ByteVector riff = EncodePalette(PaletteFormat::Riff, palette);
-    EXPECT_EQ(riff, (ByteVector{'R', 'I', 'F', 'F', 28, 0, 0, 0,  // form size: the file less these 8 bytes
-                                'P', 'A', 'L', ' ', 'd', 'a', 't', 'a',
-                                16, 0, 0, 0,                      // chunk size: version, count, 3 entries
-                                0x00, 0x03, 3, 0,                 // palVersion 0x0300, palNumEntries 3
-                                0x30, 0x20, 0x10, 0,              // red, green, blue, flags
-                                3, 2, 1, 0,
-                                0, 128, 255, 0}));
+    EXPECT_EQ(riff, (ByteVector{'R',  'I',  'F',  'F', 28,  0,   0,   0,  // form size: the file less these 8 bytes
+                                'P',  'A',  'L',  ' ', 'd', 'a', 't', 'a',
+                                16,   0,    0,    0,  // chunk size: version, count, 3 entries
+                                0x00, 0x03, 3,    0,  // palVersion 0x0300, palNumEntries 3
+                                0x30, 0x20, 0x10, 0,  // red, green, blue, flags
+                                3,    2,    1,    0,   0,   128, 255, 0}));
 }
 
 TEST(PaletteFormats, TextLayoutsOfAKnownTable)
@@ -80,8 +80,8 @@ TEST(PaletteFormats, GimpNameIsOneLineOfUtf8WhateverTheFileNameHeld)
     EXPECT_EQ(AsText(EncodePalette(PaletteFormat::Gpl, palette)),
               "GIMP Palette\nName: caf\xC3\xA9 night\xC3\xA9\nColumns: 16\n");
     EXPECT_EQ(AsUtf8("\xF0\x9F\x8E\xA8 ok"), "\xF0\x9F\x8E\xA8 ok");
-    EXPECT_EQ(AsUtf8("\xC0\x80"), "\xC3\x80\xC2\x80");      // an overlong zero is no UTF-8
-    EXPECT_EQ(AsUtf8("\xE2\x82"), "\xC3\xA2\xC2\x82");      // cut short
+    EXPECT_EQ(AsUtf8("\xC0\x80"), "\xC3\x80\xC2\x80");  // an overlong zero is no UTF-8
+    EXPECT_EQ(AsUtf8("\xE2\x82"), "\xC3\xA2\xC2\x82");  // cut short
 }
 
 TEST(PaletteFormats, MergedPaletteCountsAll256)
@@ -168,7 +168,8 @@ TEST(PaletteFormats, BinaryFormatsRoundTrip)
         SCOPED_TRACE(entries);
 
         EXPECT_EQ(ReadRgbQuad(EncodePalette(PaletteFormat::RgbQuad, palette)).entries, PaddedTo256(table));
-        EXPECT_EQ(ReadRgb(EncodePalette(PaletteFormat::Rgb, palette), 256).entries, WithoutFourthByte(PaddedTo256(table)));
+        EXPECT_EQ(ReadRgb(EncodePalette(PaletteFormat::Rgb, palette), 256).entries,
+                  WithoutFourthByte(PaddedTo256(table)));
 
         const ReadBack act = ReadAct(EncodePalette(PaletteFormat::Act, palette));
         EXPECT_EQ(act.count, unsigned(entries));
@@ -235,13 +236,18 @@ TEST_P(ReadBackThroughInputs, GivesTheEntriesThatTheFormatHolds)
     EXPECT_EQ(ReadPaletteInput(*kind, source).table, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, ReadBackThroughInputs,
-    testing::Values(ReadBackCase{PaletteFormat::RgbQuad, InputKind::RgbQuad, 256}, ReadBackCase{PaletteFormat::RgbQuad, InputKind::RgbQuad, 5},
-                    ReadBackCase{PaletteFormat::Rgb, InputKind::Rgb, 256}, ReadBackCase{PaletteFormat::Rgb, InputKind::Rgb, 5},
-                    ReadBackCase{PaletteFormat::Act, InputKind::Act, 256}, ReadBackCase{PaletteFormat::Act, InputKind::Act, 5},
-                    ReadBackCase{PaletteFormat::Jasc, InputKind::Jasc, 256}, ReadBackCase{PaletteFormat::Jasc, InputKind::Jasc, 5},
-                    ReadBackCase{PaletteFormat::Gpl, InputKind::Gpl, 256}, ReadBackCase{PaletteFormat::Gpl, InputKind::Gpl, 5},
-                    ReadBackCase{PaletteFormat::Riff, InputKind::Riff, 256}, ReadBackCase{PaletteFormat::Riff, InputKind::Riff, 5}));
+INSTANTIATE_TEST_SUITE_P(Formats, ReadBackThroughInputs,
+                         testing::Values(ReadBackCase{PaletteFormat::RgbQuad, InputKind::RgbQuad, 256},
+                                         ReadBackCase{PaletteFormat::RgbQuad, InputKind::RgbQuad, 5},
+                                         ReadBackCase{PaletteFormat::Rgb, InputKind::Rgb, 256},
+                                         ReadBackCase{PaletteFormat::Rgb, InputKind::Rgb, 5},
+                                         ReadBackCase{PaletteFormat::Act, InputKind::Act, 256},
+                                         ReadBackCase{PaletteFormat::Act, InputKind::Act, 5},
+                                         ReadBackCase{PaletteFormat::Jasc, InputKind::Jasc, 256},
+                                         ReadBackCase{PaletteFormat::Jasc, InputKind::Jasc, 5},
+                                         ReadBackCase{PaletteFormat::Gpl, InputKind::Gpl, 256},
+                                         ReadBackCase{PaletteFormat::Gpl, InputKind::Gpl, 5},
+                                         ReadBackCase{PaletteFormat::Riff, InputKind::Riff, 256},
+                                         ReadBackCase{PaletteFormat::Riff, InputKind::Riff, 5}));
 
 }  // namespace

@@ -60,7 +60,8 @@ protected:
 TEST_F(ProgramTest, ExitStatusesAndTheTableOnStandardOutput)
 {
     const auto table = DistinctTable(256, 77);
-    const std::string good = folder_.Write("good.bmp", BuildBitmapFile({.colorTable = table, .pixels = IndexRows(4, 2)})).string();
+    const std::string good =
+        folder_.Write("good.bmp", BuildBitmapFile({.colorTable = table, .pixels = IndexRows(4, 2)})).string();
     const std::string bad = folder_.Write("bad.bmp", Bytes{'B', 'M'}).string();
 
     const ProgramOutcome extracted = RunProgram({"-o", "-", good});

@@ -27,7 +27,9 @@ protected:
     void SetUp() override
     {
         if (failures_display_ == FailureDisplay::Collected)
-            Application->OnException = [this](TObject*, const std::exception& error) { failures_.push_back(error.what()); };
+            Application->OnException = [this](TObject*, const std::exception& error) {
+                failures_.push_back(error.what());
+            };
         CurrentPalette = {};
         form_ = std::make_unique<TForm1>(nullptr);
         Form1 = form_.get();

@@ -58,8 +58,8 @@ QImage OwnPixels(QWidget& control)
 // A 256 by 256 picture whose pixels and table both depend on seed.
 Bytes FullSize(std::uint8_t seed)
 {
-    return BuildBitmapFile({.width = 256, .height = 256, .colorTable = DistinctTable(256, seed),
-                            .pixels = IndexRows(256, 256, seed)});
+    return BuildBitmapFile(
+        {.width = 256, .height = 256, .colorTable = DistinctTable(256, seed), .pixels = IndexRows(256, 256, seed)});
 }
 
 class DisplayTest : public ViewerWindowTest {

@@ -6,9 +6,9 @@
 #include "BitmapReader.h"
 #include "Exceptions.h"
 #include "PictureBytes.h"
+#include "TestNames.h"
 #include "ViewerFolder.h"
 #include "ViewerWindowTest.h"
-#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -39,13 +39,22 @@ TPaletteTable Merged(TPaletteTable palette, const std::vector<RGBQUAD>& table)
 // As large as the grid, so that every cell of it is drawn; every pixel index 0.
 Bytes FourBitFullSize(const std::vector<RGBQUAD>& table)
 {
-    return BuildBitmapFile({.width = 256, .height = 256, .bitCount = 4, .colorTable = table,
+    return BuildBitmapFile({.width = 256,
+                            .height = 256,
+                            .bitCount = 4,
+                            .colorTable = table,
                             .pixels = std::vector<std::uint8_t>(128 * 256, 0)});
 }
 
 // The point in the middle of entry's cell.
-int CellMiddleX(int entry) { return PaletteGrid::CellRect(entry).Left + 7; }
-int CellMiddleY(int entry) { return PaletteGrid::CellRect(entry).Top + 7; }
+int CellMiddleX(int entry)
+{
+    return PaletteGrid::CellRect(entry).Left + 7;
+}
+int CellMiddleY(int entry)
+{
+    return PaletteGrid::CellRect(entry).Top + 7;
+}
 
 // A folder "genew" beside a stand-in executable and a fresh window.
 class LoadWalkTest : public ViewerWindowTest {
@@ -130,7 +139,11 @@ TEST_F(LoadWalkTest, BitmapsWithoutATableLeaveThePaletteAndGoOn)
 
     PutAlone("deep.bmp", TwentyFourBit());
     Put("empty.bmp", {});
-    Put("rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {2, 1, 0, 1}}));
+    Put("rle.bmp", BuildBitmapFile({.width = 2,
+                                    .height = 1,
+                                    .compression = BitmapCompression::RunLength8,
+                                    .colorTable = DistinctTable(256),
+                                    .pixels = {2, 1, 0, 1}}));
     ClickLoad();
     EXPECT_TRUE(failures_.empty());
     EXPECT_EQ(CurrentPalette, before);
@@ -181,18 +194,38 @@ TEST_P(LoadWalkStopTest, EndsTheWalkWithTheMessageAndKeepsWhatCameBefore)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Entries, LoadWalkStopTest,
-    testing::Values(
-        StopCase{"UnknownExtension", "notes.txt", [] { return Bytes{'h', 'i'}; }, "Unknown picture file extension (.txt)"},
-        StopCase{"NoExtension", "README", [] { return Bytes{'h', 'i'}; }, "Unknown picture file extension (.)"},
-        StopCase{"BadSignature", "bad.bmp", [] { Bytes b = TwentyFourBit(); b[0] = 'X'; return b; }, Messages::BitmapImageIsNotValid},
-        StopCase{"Truncated", "short.bmp", [] { return Bytes{'B', 'M', 1, 2, 3}; }, Messages::StreamReadError},
-        StopCase{"Icon", "icon.ico",
-                 [] { return picture_bytes::BuildIconFile({picture_bytes::IconImage{.image = picture_bytes::SolidIconDib(1, 2, 3)}}); },
-                 Messages::CanOnlyModifyBitmap},
-        StopCase{"BadIcon", "bad.ico", [] { return Bytes{0, 0, 1, 0, 0, 0}; }, Messages::IconImageIsNotValid}),
-    test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Entries, LoadWalkStopTest,
+                         testing::Values(StopCase{"UnknownExtension", "notes.txt",
+                                                  [] {
+                                                      return Bytes{'h', 'i'};
+                                                  },
+                                                  "Unknown picture file extension (.txt)"},
+                                         StopCase{"NoExtension", "README",
+                                                  [] {
+                                                      return Bytes{'h', 'i'};
+                                                  },
+                                                  "Unknown picture file extension (.)"},
+                                         StopCase{"BadSignature", "bad.bmp",
+                                                  [] {
+                                                      Bytes b = TwentyFourBit();
+                                                      b[0] = 'X';
+                                                      return b;
+                                                  },
+                                                  Messages::BitmapImageIsNotValid},
+                                         StopCase{"Truncated", "short.bmp",
+                                                  [] {
+                                                      return Bytes{'B', 'M', 1, 2, 3};
+                                                  },
+                                                  Messages::StreamReadError},
+                                         StopCase{"Icon", "icon.ico",
+                                                  [] {
+                                                      return picture_bytes::BuildIconFile({picture_bytes::IconImage{
+                                                          .image = picture_bytes::SolidIconDib(1, 2, 3)}});
+                                                  },
+                                                  Messages::CanOnlyModifyBitmap},
+                                         StopCase{"BadIcon", "bad.ico", [] { return Bytes{0, 0, 1, 0, 0, 0}; },
+                                                  Messages::IconImageIsNotValid}),
+                         test_names::CaseName);
 
 TEST_F(LoadWalkTest, AStopEndsEveryLaterWalkAtTheSamePlace)
 {
@@ -278,7 +311,8 @@ TEST_F(LoadWalkTest, HintsNameTheEntryOfEachGridFromTheTableItShows)
     EXPECT_EQ(image1.HintAt(255, 255), "Index 255: not in this picture's table (16 entries)");
     // Image2: CurrentPalette, where the first picture's entries still stand past the sixteenth.
     EXPECT_EQ(image2.HintAt(CellMiddleX(5), CellMiddleY(5)), "Index 5: #70FA52 (R 112, G 250, B 82), reserved 95");
-    EXPECT_EQ(image2.HintAt(CellMiddleX(200), CellMiddleY(200)), "Index 200: #7937C9 (R 121, G 55, B 201), reserved 146");
+    EXPECT_EQ(image2.HintAt(CellMiddleX(200), CellMiddleY(200)),
+              "Index 200: #7937C9 (R 121, G 55, B 201), reserved 146");
     // Lines and the row below Image2's grid give none.
     for (TImage* image : {&image1, &image2}) {
         EXPECT_EQ(image->HintAt(16, 8), "");
@@ -316,13 +350,16 @@ TEST_F(LoadWalkTest, NoHintWhereNoGridIsShown)
     EXPECT_EQ(image2.HintAt(40, 8), CellHintText(2, table));
 
     // A bitmap without a colour table: its grid holds no entry of its own.
-    PutAlone("deep.bmp", BuildBitmapFile({.width = 32, .height = 32, .bitCount = 24, .pixels = std::vector<std::uint8_t>(96 * 32, 0)}));
+    PutAlone(
+        "deep.bmp",
+        BuildBitmapFile({.width = 32, .height = 32, .bitCount = 24, .pixels = std::vector<std::uint8_t>(96 * 32, 0)}));
     ClickLoad();
     EXPECT_EQ(image1.HintAt(8, 8), "Index 0: not in this picture's table (0 entries)");
     EXPECT_EQ(image2.HintAt(8, 8), CellHintText(0, table));
 
     // An icon stops the walk before any grid is drawn on it.
-    PutAlone("icon.ico", picture_bytes::BuildIconFile({picture_bytes::IconImage{.image = picture_bytes::SolidIconDib(1, 2, 3)}}));
+    PutAlone("icon.ico",
+             picture_bytes::BuildIconFile({picture_bytes::IconImage{.image = picture_bytes::SolidIconDib(1, 2, 3)}}));
     ClickLoad();
     ASSERT_EQ(failures_, std::vector<std::string>{Messages::CanOnlyModifyBitmap});
     ASSERT_NE(dynamic_cast<TIcon*>(image1.Picture.Graphic()), nullptr);

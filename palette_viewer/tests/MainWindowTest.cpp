@@ -134,7 +134,8 @@ TEST_F(MainWindowTest, TheDigitIsMeasuredInTheFormsFont)
     const TFont face{"MS Sans Serif", 17, clBlack};
     EXPECT_EQ(TheWidgetBackend().DigitHeight(face), QFontMetrics(font).height());
     // A larger face takes more height.
-    EXPECT_GT(TheWidgetBackend().DigitHeight(face), TheWidgetBackend().DigitHeight(TFont{"MS Sans Serif", 11, clBlack}));
+    EXPECT_GT(TheWidgetBackend().DigitHeight(face),
+              TheWidgetBackend().DigitHeight(TFont{"MS Sans Serif", 11, clBlack}));
 }
 
 TEST_F(MainWindowTest, TheLoadButtonsTooltipNamesTheFolderThatLoadWalks)
@@ -148,7 +149,8 @@ TEST_F(MainWindowTest, TheLoadButtonsTooltipNamesTheFolderThatLoadWalks)
 
 TEST_F(MainWindowTest, EnterOnTheFocusedLoadButtonRunsLoad)
 {
-    Put("picture.bmp", BuildBitmapFile({.width = 1, .height = 1, .colorTable = DistinctTable(256), .pixels = {0, 0, 0, 0}}));
+    Put("picture.bmp",
+        BuildBitmapFile({.width = 1, .height = 1, .colorTable = DistinctTable(256), .pixels = {0, 0, 0, 0}}));
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(Child("Button1"), &enter);
     EXPECT_EQ(window_->windowTitle(), "picture.bmp");
@@ -227,7 +229,8 @@ protected:
 
 TEST_F(MainWindowTest, DrawingOnAPictureRepaintsItEveryTimeAndIconsBlendOverTheBackground)
 {
-    Put("picture.bmp", BuildBitmapFile({.width = 20, .height = 20, .colorTable = DistinctTable(256), .pixels = IndexRows(20, 20)}));
+    Put("picture.bmp",
+        BuildBitmapFile({.width = 20, .height = 20, .colorTable = DistinctTable(256), .pixels = IndexRows(20, 20)}));
     form_->Button1->Click();
     QWidget* image1 = Child("Image1");
     PaintCounter counter;
@@ -249,7 +252,8 @@ TEST_F(MainWindowTest, DrawingOnAPictureRepaintsItEveryTimeAndIconsBlendOverTheB
     transparent.width = 2;
     transparent.colorRows = {10, 20, 30, 0x00,   // blue, green, red, alpha: clear
                              10, 20, 30, 0xFF};  // the same colour, opaque
-    PutAlone("clear.ico", picture_bytes::BuildIconFile({picture_bytes::IconImage{.image = picture_bytes::BuildIconDib(transparent)}}));
+    PutAlone("clear.ico", picture_bytes::BuildIconFile(
+                              {picture_bytes::IconImage{.image = picture_bytes::BuildIconDib(transparent)}}));
     Application->OnException = [](TObject*, const std::exception&) {};  // an icon stops the walk at the grid
     form_->Button1->Click();
     Application->OnException = nullptr;
@@ -262,7 +266,8 @@ TEST_F(MainWindowTest, DrawingOnAPictureRepaintsItEveryTimeAndIconsBlendOverTheB
 TEST_F(MainWindowTest, APointerRestingOnACellOfImage2ShowsItsEntryAndChangesNothing)
 {
     const auto table = DistinctTable(256, 11);
-    Put("picture.bmp", BuildBitmapFile({.width = 20, .height = 20, .colorTable = table, .pixels = IndexRows(20, 20, 0)}));
+    Put("picture.bmp",
+        BuildBitmapFile({.width = 20, .height = 20, .colorTable = table, .pixels = IndexRows(20, 20, 0)}));
     form_->Button1->Click();
     QWidget* image2 = Child("Image2");
     ASSERT_NE(image2, nullptr);

@@ -31,9 +31,12 @@ protected:
     // Loads a bitmap into Image1 as Load does, every pixel index 0.
     void LoadIntoImage1(int width, int height, const std::vector<RGBQUAD>& table)
     {
-        const Bytes file = BuildBitmapFile({.width = width, .height = height, .colorsUsed = std::uint32_t(table.size()),
-                                            .colorTable = table,
-                                            .pixels = std::vector<std::uint8_t>(std::size_t((width + 3) / 4 * 4) * height, 0)});
+        const Bytes file =
+            BuildBitmapFile({.width = width,
+                             .height = height,
+                             .colorsUsed = std::uint32_t(table.size()),
+                             .colorTable = table,
+                             .pixels = std::vector<std::uint8_t>(std::size_t((width + 3) / 4 * 4) * height, 0)});
         auto bitmap = std::make_unique<TBitmap>();
         bitmap->LoadFromSource(MemorySource(file));
         form_->Image1->Picture.SetGraphic(std::move(bitmap));
@@ -145,10 +148,10 @@ TEST_F(PaletteGridTest, BitmapGridUsesItsOwnTableKeepsItsPixelsOnTheLinesAndClea
 
     EXPECT_EQ(Pixel(image, 1, 1), ColourOf(table[0]));
     EXPECT_EQ(Pixel(image, 241, 1), ColourOf(table[15]));
-    EXPECT_EQ(Pixel(image, 1, 17), clBlack);        // entry 16: past the picture's table
-    EXPECT_EQ(Pixel(image, 255, 255), clBlack);     // entry 255 reaches the square's corner
-    EXPECT_EQ(Pixel(image, 16, 5), background);     // a line keeps the picture
-    EXPECT_EQ(Pixel(image, 256, 5), background);    // outside the square
+    EXPECT_EQ(Pixel(image, 1, 17), clBlack);      // entry 16: past the picture's table
+    EXPECT_EQ(Pixel(image, 255, 255), clBlack);   // entry 255 reaches the square's corner
+    EXPECT_EQ(Pixel(image, 16, 5), background);   // a line keeps the picture
+    EXPECT_EQ(Pixel(image, 256, 5), background);  // outside the square
     EXPECT_EQ(Pixel(image, 5, 256), background);
     // Drawing changed pixels, never the table.
     EXPECT_EQ(image.Picture.Bitmap()->ColorTable(), table);

@@ -3,9 +3,9 @@
 #include "BitmapBytes.h"
 #include "PipeWatchdog.h"
 #include "TemporaryFolder.h"
+#include "TestNames.h"
 #include "ViewerFolder.h"
 #include "ViewerWindowTest.h"
-#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +118,9 @@ private:
             return;
         }
         if (answer_ == DialogAnswer::Cancel) {
-            Answer([dialog] { dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click(); });
+            Answer([dialog] {
+                dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Cancel)->click();
+            });
             return;
         }
         Answer([nameField, typed = typed_] {
@@ -366,7 +368,8 @@ TEST_P(SavePaletteFailureTest, ShowsTheErrorAndLeavesTheDiskAsItWas)
     GetParam().prepare(target_);
     const fs::path path = target_ / GetParam().relativePath;
     const std::vector<std::string> entriesBefore = Entries(target_.Path());
-    const std::vector<std::uint8_t> oldContent = fs::is_regular_file(path) ? TemporaryFolder::Read(path) : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> oldContent =
+        fs::is_regular_file(path) ? TemporaryFolder::Read(path) : std::vector<std::uint8_t>{};
     Load(BuildBitmapFile({.width = 1, .height = 1, .colorTable = DistinctTable(256, 3), .pixels = {0, 0, 0, 0}}));
     const TPaletteTable palette = CurrentPalette;
 
@@ -390,11 +393,12 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, SavePaletteFailureTest,
     testing::Values(
         FailureCase{"MissingFolder", "missing/palette.pal", [](const TemporaryFolder&) {}, "No such file or directory"},
-        FailureCase{"ReadOnlyFile", "locked.pal",
-                    [](const TemporaryFolder& folder) {
-                        fs::permissions(folder.Write("locked.pal", {1, 2, 3}), fs::perms::owner_read | fs::perms::group_read);
-                    },
-                    "Permission denied"},
+        FailureCase{
+            "ReadOnlyFile", "locked.pal",
+            [](const TemporaryFolder& folder) {
+                fs::permissions(folder.Write("locked.pal", {1, 2, 3}), fs::perms::owner_read | fs::perms::group_read);
+            },
+            "Permission denied"},
         // The window must not freeze waiting for a reader that never comes.
         FailureCase{"PipeThatNobodyReads", "pipe",
                     [](const TemporaryFolder& folder) {

@@ -272,10 +272,10 @@ void Win32Target::Commit()
     // Again, for a stream during which another program opened the target.
     if (replacing)
         EnsureReplaceable(path_);
-    const BOOL moved =
-        replacing ? ReplaceFileA(path_.c_str(), temporaryPath_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                 nullptr, nullptr)
-                  : MoveFileExA(temporaryPath_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    const BOOL moved = replacing ? ReplaceFileA(path_.c_str(), temporaryPath_.c_str(), nullptr,
+                                                REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
+                                 : MoveFileExA(temporaryPath_.c_str(), path_.c_str(),
+                                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!moved)
         throw CreateFailure(GetLastError());
     temporaryPath_.clear();

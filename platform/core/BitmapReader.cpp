@@ -148,7 +148,8 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     if (header.width <= 0 || header.height <= 0)
         RaiseInvalidBitmap();
     // Run-length data is always stored bottom-up.
-    const bool runLength = header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4;
+    const bool runLength =
+        header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4;
     if (runLength && header.topDown)
         RaiseInvalidBitmap();
 
@@ -178,7 +179,8 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     info.tableEnd = tableStart + tableBytes;
 
     if (header.bitCount <= 8)
-        info.colorTable = ReadTableEntries(source, info, std::min<std::uint64_t>(declaredEntries, 1u << header.bitCount));
+        info.colorTable =
+            ReadTableEntries(source, info, std::min<std::uint64_t>(declaredEntries, 1u << header.bitCount));
     return info;
 }
 
@@ -256,13 +258,9 @@ std::array<std::uint32_t, 256> PixelLookup(const std::vector<RGBQUAD>& table)
 class RowDecoder {
 public:
     RowDecoder(const DibInfo& info, AlphaChannel alpha)
-        : bitCount_(info.header.bitCount),
-          lookup_(PixelLookup(info.colorTable)),
-          red_(info.header.masks[0]),
-          green_(info.header.masks[1]),
-          blue_(info.header.masks[2]),
-          bitFields_(info.header.compression == BitmapCompression::BitFields),
-          keepAlpha_(alpha == AlphaChannel::Keep)
+        : bitCount_(info.header.bitCount), lookup_(PixelLookup(info.colorTable)), red_(info.header.masks[0]),
+          green_(info.header.masks[1]), blue_(info.header.masks[2]),
+          bitFields_(info.header.compression == BitmapCompression::BitFields), keepAlpha_(alpha == AlphaChannel::Keep)
     {
     }
 
@@ -355,7 +353,8 @@ void DecodeUncompressed(const DibInfo& info, const ByteSource& source, std::uint
     if (stride <= PixelBlockBytes) {
         const std::uint64_t rowsPerBlock = PixelBlockBytes / stride;
         // Left unset: every byte is either read or cleared before use.
-        const auto block = std::make_unique_for_overwrite<std::uint8_t[]>(std::min(rowsPerBlock, rowsWithData) * stride);
+        const auto block =
+            std::make_unique_for_overwrite<std::uint8_t[]>(std::min(rowsPerBlock, rowsWithData) * stride);
         for (std::uint64_t first = 0; first < rowsWithData; first += rowsPerBlock) {
             const std::uint64_t rows = std::min(rowsPerBlock, rowsWithData - first);
             const std::span<std::uint8_t> wanted(block.get(), rows * stride);
@@ -482,7 +481,8 @@ void DecodeRunLength(const DibInfo& info, const ByteSource& source, std::uint64_
 
 Raster DecodeDibPixels(const DibInfo& info, const ByteSource& source, std::uint64_t pixelOffset, AlphaChannel alpha)
 {
-    if (info.header.compression == BitmapCompression::RunLength8 || info.header.compression == BitmapCompression::RunLength4) {
+    if (info.header.compression == BitmapCompression::RunLength8 ||
+        info.header.compression == BitmapCompression::RunLength4) {
         Raster raster(info.header.width, info.header.height, PixelLookup(info.colorTable)[0]);
         DecodeRunLength(info, source, pixelOffset, raster);
         return raster;

@@ -15,10 +15,10 @@
 // How the pixels are stored, as the header's compression field says. Any
 // other value is kept as it is and refused by the reader.
 enum class BitmapCompression : std::uint32_t {
-    Rgb = 0,        // BI_RGB: uncompressed
-    RunLength8 = 1, // BI_RLE8
-    RunLength4 = 2, // BI_RLE4
-    BitFields = 3,  // BI_BITFIELDS: uncompressed, with a mask for each colour
+    Rgb = 0,         // BI_RGB: uncompressed
+    RunLength8 = 1,  // BI_RLE8
+    RunLength4 = 2,  // BI_RLE4
+    BitFields = 3,   // BI_BITFIELDS: uncompressed, with a mask for each colour
 };
 
 enum class BitmapHeaderKind {
@@ -38,7 +38,7 @@ struct DibHeader {
     std::uint16_t planes = 0;
     std::uint16_t bitCount = 0;
     BitmapCompression compression = BitmapCompression::Rgb;
-    std::uint32_t colorsUsed = 0;  // as stored; 0 means the depth's full table
+    std::uint32_t colorsUsed = 0;          // as stored; 0 means the depth's full table
     std::array<std::uint32_t, 3> masks{};  // red, green, blue, for 16 and 32 bits per pixel
 
     BitmapHeaderKind Kind() const { return size == CoreHeaderSize ? BitmapHeaderKind::Core : BitmapHeaderKind::Info; }

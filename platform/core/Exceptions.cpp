@@ -12,8 +12,7 @@ std::string SysErrorMessage(int errorCode)
 
 void RaiseOSError(int errorCode)
 {
-    throw EOSError("System Error.  Code: " + std::to_string(errorCode) + ".\n" + SysErrorMessage(errorCode),
-                   errorCode);
+    throw EOSError("System Error.  Code: " + std::to_string(errorCode) + ".\n" + SysErrorMessage(errorCode), errorCode);
 }
 
 void RaiseFileOpenError(const std::string& path, int errorCode)

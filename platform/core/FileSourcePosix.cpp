@@ -102,8 +102,8 @@ std::size_t FileSource::ReadFromFile(std::uint64_t offset, std::span<std::uint8_
     const int descriptor = static_cast<int>(handle_);
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t got = ::pread(descriptor, out.data() + done, out.size() - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(descriptor, out.data() + done, out.size() - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)

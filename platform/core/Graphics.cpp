@@ -27,10 +27,7 @@ TColor ColorOfPixel(std::uint32_t pixel)
 
 TBitmap::TBitmap() = default;
 
-TBitmap::TBitmap(int width, int height, TColor fill)
-    : pixels_(width, height, PixelOfColor(fill))
-{
-}
+TBitmap::TBitmap(int width, int height, TColor fill) : pixels_(width, height, PixelOfColor(fill)) {}
 
 TBitmap::~TBitmap() = default;
 

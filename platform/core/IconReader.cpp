@@ -168,7 +168,8 @@ Raster DecodeDibImage(std::span<const std::uint8_t> image)
     DibHeader& header = info.header;
     // The mask follows the colour rows, so they must have a known length and
     // the bottom-up order the mask has.
-    if (header.topDown || (header.compression != BitmapCompression::Rgb && header.compression != BitmapCompression::BitFields))
+    if (header.topDown ||
+        (header.compression != BitmapCompression::Rgb && header.compression != BitmapCompression::BitFields))
         RaiseInvalidIcon();
     // The stored height counts the colour rows and the mask rows together.
     header.height /= 2;

@@ -153,8 +153,8 @@ std::optional<Raster> DecodePng(std::span<const std::uint8_t> bytes)
     std::unique_ptr<stbi_uc, StbFree> rgba;
     {
         const AllocationCap cap(*size, bytes.size());
-        rgba.reset(stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
-                                         &channelsInFile, STBI_rgb_alpha));
+        rgba.reset(stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channelsInFile,
+                                         STBI_rgb_alpha));
     }
     if (!rgba)
         return std::nullopt;

@@ -45,7 +45,8 @@ std::uint32_t* MapFilled(std::uint64_t bytes, std::uint32_t fill, std::size_t& m
     for (std::size_t offset = 0; base != MAP_FAILED && offset < length; offset += FillBlockBytes) {
         void* at = static_cast<char*>(base) + offset;
         const std::size_t piece = std::min(FillBlockBytes, length - offset);
-        if (::mmap(at, piece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, block, 0) == MAP_FAILED) {
+        if (::mmap(at, piece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED | MAP_NORESERVE, block, 0) ==
+            MAP_FAILED) {
             ::munmap(base, length);
             base = MAP_FAILED;
         }

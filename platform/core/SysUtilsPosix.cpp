@@ -149,8 +149,8 @@ FolderEntry CurrentEntry(const TSearchRec& rec)
         return {nullptr, rec.Name, rec.Kind};
     SearchHandle& search = *rec.Handle;
     if (!search.shared)
-        search.shared = std::make_shared<const OpenFolder>(
-            search.folder, ::fcntl(search.Descriptor(), F_DUPFD_CLOEXEC, 0));
+        search.shared =
+            std::make_shared<const OpenFolder>(search.folder, ::fcntl(search.Descriptor(), F_DUPFD_CLOEXEC, 0));
     return {search.shared, rec.Name, rec.Kind};
 }
 

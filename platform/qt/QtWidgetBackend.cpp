@@ -113,7 +113,8 @@ public:
         client_ = new QWidget;
         client_->setObjectName(QStringLiteral("ClientArea"));
         scrollArea_->setWidget(client_);
-        for (QWidget* surface : {static_cast<QWidget*>(this), static_cast<QWidget*>(scrollArea_), scrollArea_->viewport(), client_})
+        for (QWidget* surface :
+             {static_cast<QWidget*>(this), static_cast<QWidget*>(scrollArea_), scrollArea_->viewport(), client_})
             SetBackground(*surface, form.Color);
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -316,11 +317,13 @@ public:
         draw(surface);
         const QPoint origin = control.mapTo(control.window(), QPoint(0, 0));
         for (const QRect& part : control.visibleRegion() & changed)
-            segment.lastPut = xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(size_.width()), std::uint16_t(size_.height()),
-                              std::uint16_t(part.x()), std::uint16_t(part.y()), std::uint16_t(part.width()),
-                              std::uint16_t(part.height()), std::int16_t(origin.x() + part.x()),
-                              std::int16_t(origin.y() + part.y()), 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.id, 0)
-                                  .sequence;
+            segment.lastPut =
+                xcb_shm_put_image(connection_, window_, gc_, std::uint16_t(size_.width()),
+                                  std::uint16_t(size_.height()), std::uint16_t(part.x()), std::uint16_t(part.y()),
+                                  std::uint16_t(part.width()), std::uint16_t(part.height()),
+                                  std::int16_t(origin.x() + part.x()), std::int16_t(origin.y() + part.y()), 24,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment.id, 0)
+                    .sequence;
         segment.busy = true;
         xcb_flush(connection_);
         return true;
@@ -331,7 +334,7 @@ private:
         xcb_shm_seg_t id = 0;
         std::uint8_t* pixels = nullptr;
         bool attached = false;
-        bool busy = false;      // shown, and not known to be read yet
+        bool busy = false;         // shown, and not known to be read yet
         unsigned int lastPut = 0;  // the sequence number of its last request
     };
 
@@ -527,7 +530,8 @@ private:
             // The picture's own buffer, wrapped without a copy.
             const Raster& pixels = *view.pixels;
             const QImage picture(reinterpret_cast<const uchar*>(pixels.Row(0)), pixels.Width(), pixels.Height(),
-                                 qsizetype(pixels.Width()) * 4, view.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+                                 qsizetype(pixels.Width()) * 4,
+                                 view.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
             painter.drawImage(view.visible.topLeft(), picture, view.visible);
         }
     }
@@ -612,10 +616,10 @@ private:
     }
 
     TImage& image_;
-    bool invalid_ = false;  // changed since last painted
-    bool queued_ = false;   // an update waits for the message loop
+    bool invalid_ = false;         // changed since last painted
+    bool queued_ = false;          // an update waits for the message loop
     std::optional<Layout> shown_;  // none while unknown or not one layout throughout
-    QImage shownPixels_;  // the picture's pixels as last painted, within shown_->visible
+    QImage shownPixels_;           // the picture's pixels as last painted, within shown_->visible
     std::unique_ptr<SharedMemoryScreen> screen_;
     bool screenTried_ = false;
 };

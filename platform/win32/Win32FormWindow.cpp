@@ -21,9 +21,9 @@ Win32FormWindow::Win32FormWindow(TForm& form, Win32WidgetBackend& backend) : for
     font_ = CreateFontOf(form.Font);
     // The stored place and size are the outer ones, frame and title bar included.
     // Owned by the application's window, which carries the task-bar button.
-    handle_ = CreateWindowExA(0, ClassName, form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-                              form.Left, form.Top, form.Width, form.Height, backend_.ApplicationWindow(), nullptr,
-                              Instance(), this);
+    handle_ =
+        CreateWindowExA(0, ClassName, form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.Left,
+                        form.Top, form.Width, form.Height, backend_.ApplicationWindow(), nullptr, Instance(), this);
 }
 
 Win32FormWindow::~Win32FormWindow()
@@ -79,11 +79,21 @@ void Win32FormWindow::UpdateScrollBars()
     for (int pass = 0; pass < 2; ++pass) {
         RECT client;
         GetClientRect(handle_, &client);
-        SCROLLINFO horizontal{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, contentWidth_ - 1,
-                              UINT(std::max<LONG>(client.right, 0)), scrollX_, 0};
+        SCROLLINFO horizontal{sizeof(SCROLLINFO),
+                              SIF_RANGE | SIF_PAGE | SIF_POS,
+                              0,
+                              contentWidth_ - 1,
+                              UINT(std::max<LONG>(client.right, 0)),
+                              scrollX_,
+                              0};
         SetScrollInfo(handle_, SB_HORZ, &horizontal, TRUE);
-        SCROLLINFO vertical{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, contentHeight_ - 1,
-                            UINT(std::max<LONG>(client.bottom, 0)), scrollY_, 0};
+        SCROLLINFO vertical{sizeof(SCROLLINFO),
+                            SIF_RANGE | SIF_PAGE | SIF_POS,
+                            0,
+                            contentHeight_ - 1,
+                            UINT(std::max<LONG>(client.bottom, 0)),
+                            scrollY_,
+                            0};
         SetScrollInfo(handle_, SB_VERT, &vertical, TRUE);
     }
     updatingScrollBars_ = false;
@@ -101,15 +111,30 @@ void Win32FormWindow::Scroll(int bar, int request)
     GetScrollInfo(handle_, bar, &info);
     int position = info.nPos;
     switch (request) {
-    case SB_LINEUP: position -= ScrollLine; break;
-    case SB_LINEDOWN: position += ScrollLine; break;
-    case SB_PAGEUP: position -= int(info.nPage); break;
-    case SB_PAGEDOWN: position += int(info.nPage); break;
+    case SB_LINEUP:
+        position -= ScrollLine;
+        break;
+    case SB_LINEDOWN:
+        position += ScrollLine;
+        break;
+    case SB_PAGEUP:
+        position -= int(info.nPage);
+        break;
+    case SB_PAGEDOWN:
+        position += int(info.nPage);
+        break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: position = info.nTrackPos; break;
-    case SB_TOP: position = info.nMin; break;
-    case SB_BOTTOM: position = info.nMax; break;
-    default: return;
+    case SB_THUMBPOSITION:
+        position = info.nTrackPos;
+        break;
+    case SB_TOP:
+        position = info.nMin;
+        break;
+    case SB_BOTTOM:
+        position = info.nMax;
+        break;
+    default:
+        return;
     }
     const int last = std::max(info.nMin, info.nMax - int(info.nPage) + 1);
     position = std::clamp(position, info.nMin, last);
@@ -244,4 +269,3 @@ LRESULT CALLBACK Win32FormWindow::Procedure(HWND handle, UINT message, WPARAM wP
         return 0;
     }
 }
-

@@ -33,13 +33,14 @@ void PlayMetafile(SystemHDC dc, const TMetafile& metafile)
     if (metafile.Kind() == MetafileKind::Enhanced) {
         picture = SetEnhMetaFileBits(UINT(records.size()), records.data());
     } else {
-        if (records.size() <= PlaceableHeaderBytes || !std::equal(std::begin(PlaceableKey), std::end(PlaceableKey), records.begin()))
+        if (records.size() <= PlaceableHeaderBytes ||
+            !std::equal(std::begin(PlaceableKey), std::end(PlaceableKey), records.begin()))
             return;
         // The extent in hundredths of a millimetre: the size is in pixels at 96 an inch.
         const METAFILEPICT extent{MM_ANISOTROPIC, MulDiv(metafile.Width(), 2540, 96),
                                   MulDiv(metafile.Height(), 2540, 96), nullptr};
-        picture = SetWinMetaFileBits(UINT(records.size() - PlaceableHeaderBytes),
-                                     records.data() + PlaceableHeaderBytes, dc, &extent);
+        picture = SetWinMetaFileBits(UINT(records.size() - PlaceableHeaderBytes), records.data() + PlaceableHeaderBytes,
+                                     dc, &extent);
     }
     if (picture == nullptr)
         return;
@@ -52,8 +53,8 @@ void PlayMetafile(SystemHDC dc, const TMetafile& metafile)
 
 Win32ImageWindow::Win32ImageWindow(TImage& image, Win32FormWindow& form) : image_(image)
 {
-    handle_ = CreateWindowExA(0, ClassName, "", WS_CHILD | WS_VISIBLE, image.Left, image.Top, image.Width,
-                              image.Height, form.Handle(), nullptr, Instance(), this);
+    handle_ = CreateWindowExA(0, ClassName, "", WS_CHILD | WS_VISIBLE, image.Left, image.Top, image.Width, image.Height,
+                              form.Handle(), nullptr, Instance(), this);
     form.IncludeControl(image, handle_);
     // The control places and shows the tip itself, so that the text always
     // belongs to the point where the pointer came to rest.
@@ -217,4 +218,3 @@ LRESULT CALLBACK Win32ImageWindow::Procedure(HWND handle, UINT message, WPARAM w
     }
     return DefWindowProcA(handle, message, wParam, lParam);
 }
-

@@ -44,9 +44,9 @@ void Win32WidgetBackend::Initialize(const std::string& applicationTitle)
     InitCommonControlsEx(&controls);
     // Every window shows the executable's icon.
     const HICON icon = LoadIconA(Instance(), "MAINICON");
-    const HICON smallIcon = static_cast<HICON>(LoadImageA(Instance(), "MAINICON", IMAGE_ICON,
-                                                          GetSystemMetrics(SM_CXSMICON),
-                                                          GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
+    const HICON smallIcon =
+        static_cast<HICON>(LoadImageA(Instance(), "MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                      GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
 
     WNDCLASSEXA form{};
     form.cbSize = sizeof form;

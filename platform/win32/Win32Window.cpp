@@ -12,9 +12,9 @@ HFONT CreateFontOf(const TFont& font)
 
 HWND CreateTooltipWindow(HWND form, TOOLINFOA tool)
 {
-    const HWND tooltip = CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr,
-                                         WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, Instance(), nullptr);
+    const HWND tooltip =
+        CreateWindowExA(WS_EX_TOPMOST, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, form, nullptr, Instance(), nullptr);
     if (tooltip == nullptr)
         return nullptr;
     tool.cbSize = TTTOOLINFOA_V2_SIZE;

@@ -28,7 +28,8 @@ TEST(PngPalette, StepsOverTheChunksBeforePlteUnread)
     Bytes text = picture_bytes::PngChunk("tEXt", Bytes{'a', 0, 'b'});
     text.back() ^= 0xFF;
     const auto table = DistinctTable(4);
-    const PaletteInput png = ReadBytes(InputKind::Png, BuildIndexedPng({.table = table, .bitDepth = 2, .chunksBeforeTable = {text}}));
+    const PaletteInput png =
+        ReadBytes(InputKind::Png, BuildIndexedPng({.table = table, .bitDepth = 2, .chunksBeforeTable = {text}}));
     EXPECT_EQ(png.table, WithoutFourthByte(table));
 }
 
@@ -71,36 +72,44 @@ constexpr std::size_t PlteFirstEntry = 41;
 
 INSTANTIATE_TEST_SUITE_P(
     png, ReaderRefusal,
-    testing::Values(
-        Refusal{InputKind::Png, "plte_crc", WithByteFlipped(IndexedPng, PlteFirstEntry), "PNG image is not valid (CRC of PLTE)"},
-        Refusal{InputKind::Png, "ihdr_crc", WithByteFlipped(IndexedPng, IhdrWidth), "PNG image is not valid (CRC of IHDR)"},
-        Refusal{InputKind::Png, "no_signature", WithByteFlipped(IndexedPng, 1), "PNG image is not valid (no PNG signature)"},
-        Refusal{InputKind::Png, "truecolour", BuildIndexedPng({.table = DistinctTable(2), .colorType = 2}), "no colour table (a truecolour PNG)"},
-        Refusal{InputKind::Png, "greyscale", BuildIndexedPng({.colorType = 0, .withTable = false}), "no colour table (a greyscale PNG)"},
-        Refusal{InputKind::Png, "no_plte", BuildIndexedPng({.withTable = false}), "PNG image is not valid (no PLTE before the image data)"},
-        Refusal{InputKind::Png, "257_entries", BuildIndexedPng({.table = DistinctTable(257)}),
-                "PNG image is not valid (257 entries, more than the 256 a palette holds)"},
-        Refusal{InputKind::Png, "plte_not_of_triples", [] {
-                    Bytes png = BuildIndexedPng({.withTable = false});
-                    const Bytes plte = picture_bytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
-                    png.insert(png.begin() + 33, plte.begin(), plte.end());
-                    return png;
-                }(),
-                "PNG image is not valid (PLTE of 4 bytes)"},
-        Refusal{InputKind::Png, "cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
-        Refusal{InputKind::Png, "huge_chunk_length", [] {
-                    Bytes png = BuildIndexedPng({.table = DistinctTable(2)});
-                    png[33] = 0x80;  // PLTE's length: 2^31 and more
-                    return png;
-                }(),
-                "PNG image is not valid (chunk length over 2^31 - 1)"}),
+    testing::Values(Refusal{InputKind::Png, "plte_crc", WithByteFlipped(IndexedPng, PlteFirstEntry),
+                            "PNG image is not valid (CRC of PLTE)"},
+                    Refusal{InputKind::Png, "ihdr_crc", WithByteFlipped(IndexedPng, IhdrWidth),
+                            "PNG image is not valid (CRC of IHDR)"},
+                    Refusal{InputKind::Png, "no_signature", WithByteFlipped(IndexedPng, 1),
+                            "PNG image is not valid (no PNG signature)"},
+                    Refusal{InputKind::Png, "truecolour", BuildIndexedPng({.table = DistinctTable(2), .colorType = 2}),
+                            "no colour table (a truecolour PNG)"},
+                    Refusal{InputKind::Png, "greyscale", BuildIndexedPng({.colorType = 0, .withTable = false}),
+                            "no colour table (a greyscale PNG)"},
+                    Refusal{InputKind::Png, "no_plte", BuildIndexedPng({.withTable = false}),
+                            "PNG image is not valid (no PLTE before the image data)"},
+                    Refusal{InputKind::Png, "257_entries", BuildIndexedPng({.table = DistinctTable(257)}),
+                            "PNG image is not valid (257 entries, more than the 256 a palette holds)"},
+                    Refusal{InputKind::Png, "plte_not_of_triples",
+                            [] {
+                                Bytes png = BuildIndexedPng({.withTable = false});
+                                const Bytes plte = picture_bytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
+                                png.insert(png.begin() + 33, plte.begin(), plte.end());
+                                return png;
+                            }(),
+                            "PNG image is not valid (PLTE of 4 bytes)"},
+                    Refusal{InputKind::Png, "cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
+                    Refusal{InputKind::Png, "huge_chunk_length",
+                            [] {
+                                Bytes png = BuildIndexedPng({.table = DistinctTable(2)});
+                                png[33] = 0x80;  // PLTE's length: 2^31 and more
+                                return png;
+                            }(),
+                            "PNG image is not valid (chunk length over 2^31 - 1)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 {
     IndexedPngLayout layout{.table = DistinctTable(2)};
     layout.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, picture_bytes::PngChunk("tEXt", {}));
-    EXPECT_EQ(RefusalOf(InputKind::Png, BuildIndexedPng(layout)), "PNG image is not valid (more than 65536 chunks before PLTE)");
+    EXPECT_EQ(RefusalOf(InputKind::Png, BuildIndexedPng(layout)),
+              "PNG image is not valid (more than 65536 chunks before PLTE)");
     layout.chunksBeforeTable.pop_back();
     EXPECT_EQ(ReadBytes(InputKind::Png, BuildIndexedPng(layout)).table.size(), 2u);
 }
@@ -110,7 +119,8 @@ TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 TEST(GifPalette, ReadsTheGlobalTableBeforeAnyLocalOne)
 {
     const auto global = DistinctTable(8);
-    const PaletteInput gif = ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = DistinctTable(4, 9)}));
+    const PaletteInput gif =
+        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = DistinctTable(4, 9)}));
     EXPECT_EQ(gif.table, WithoutFourthByte(global));
     EXPECT_EQ(gif.detail, "global table");
 }
@@ -118,28 +128,34 @@ TEST(GifPalette, ReadsTheGlobalTableBeforeAnyLocalOne)
 TEST(GifPalette, ReadsTheFirstImagesLocalTablePastTheExtensions)
 {
     const auto local = DistinctTable(256, 3);
-    const Bytes comment = GifExtension(0xFE, Bytes(600, 'x'));                  // a comment in three sub-blocks
-    const Bytes control = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x07});         // graphic control: transparent index 7
-    const PaletteInput gif = ReadBytes(InputKind::Gif, BuildGif({.blocksBeforeImage = {comment, control}, .localTable = local}));
+    const Bytes comment = GifExtension(0xFE, Bytes(600, 'x'));           // a comment in three sub-blocks
+    const Bytes control = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x07});  // graphic control: transparent index 7
+    const PaletteInput gif =
+        ReadBytes(InputKind::Gif, BuildGif({.blocksBeforeImage = {comment, control}, .localTable = local}));
     EXPECT_EQ(gif.table, WithoutFourthByte(local));
     EXPECT_EQ(gif.detail, "local table of the first image");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     gif, ReaderRefusal,
-    testing::Values(
-        Refusal{InputKind::Gif, "no_table", BuildGif({}), "no colour table (a GIF without a global table or a local table on its first image)"},
-        Refusal{InputKind::Gif, "no_image", BuildGif({.withImage = false}), "no colour table (a GIF without a global table or any image)"},
-        Refusal{InputKind::Gif, "bad_block", [] {
-                    Bytes gif = BuildGif({});
-                    gif[13] = 0x99;  // the first block's introducer
-                    return gif;
-                }(),
-                "GIF image is not valid (block introducer 153)"},
-        Refusal{InputKind::Gif, "cut_in_global_table", Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40), "Stream read error"},
-        Refusal{InputKind::Gif, "cut_in_extension", Prefix(BuildGif({.blocksBeforeImage = {GifExtension(0xFE, Bytes(300, 'x'))}}), 200),
-                "Stream read error"},
-        Refusal{InputKind::Gif, "no_signature", Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0}, "GIF image is not valid (no GIF87a or GIF89a signature)"}),
+    testing::Values(Refusal{InputKind::Gif, "no_table", BuildGif({}),
+                            "no colour table (a GIF without a global table or a local table on its first image)"},
+                    Refusal{InputKind::Gif, "no_image", BuildGif({.withImage = false}),
+                            "no colour table (a GIF without a global table or any image)"},
+                    Refusal{InputKind::Gif, "bad_block",
+                            [] {
+                                Bytes gif = BuildGif({});
+                                gif[13] = 0x99;  // the first block's introducer
+                                return gif;
+                            }(),
+                            "GIF image is not valid (block introducer 153)"},
+                    Refusal{InputKind::Gif, "cut_in_global_table",
+                            Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40), "Stream read error"},
+                    Refusal{InputKind::Gif, "cut_in_extension",
+                            Prefix(BuildGif({.blocksBeforeImage = {GifExtension(0xFE, Bytes(300, 'x'))}}), 200),
+                            "Stream read error"},
+                    Refusal{InputKind::Gif, "no_signature", Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0},
+                            "GIF image is not valid (no GIF87a or GIF89a signature)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(GifPalette, GivesUpAfterItsCapOfBlocksBeforeTheImage)
@@ -155,7 +171,8 @@ TEST(GifPalette, GivesUpAfterItsCapOfBlocksBeforeTheImage)
 TEST(PcxPalette, ReadsThe256ColourTableAtTheEnd)
 {
     const auto table = DistinctTable(256, 5);
-    const PaletteInput pcx = ReadBytes(InputKind::Pcx, BuildPcx({.headerPalette = DistinctTable(16), .endTable = table}));
+    const PaletteInput pcx =
+        ReadBytes(InputKind::Pcx, BuildPcx({.headerPalette = DistinctTable(16), .endTable = table}));
     EXPECT_EQ(pcx.table, WithoutFourthByte(table));
     EXPECT_EQ(pcx.detail, "256-colour table at the end");
 }
@@ -171,7 +188,9 @@ class PcxHeaderPalette : public testing::TestWithParam<PcxHeaderCase> {};
 TEST_P(PcxHeaderPalette, GivesTheEntriesThatItsDepthIndexes)
 {
     const auto palette = DistinctTable(16, 2);
-    const PaletteInput pcx = ReadBytes(InputKind::Pcx, BuildPcx({.bitsPerPixel = GetParam().bitsPerPixel, .planes = GetParam().planes, .headerPalette = palette}));
+    const PaletteInput pcx = ReadBytes(
+        InputKind::Pcx,
+        BuildPcx({.bitsPerPixel = GetParam().bitsPerPixel, .planes = GetParam().planes, .headerPalette = palette}));
     const std::vector<RGBQUAD> expected(palette.begin(), palette.begin() + GetParam().entries);
     EXPECT_EQ(pcx.table, WithoutFourthByte(expected));
 }
@@ -183,14 +202,17 @@ INSTANTIATE_TEST_SUITE_P(Depths, PcxHeaderPalette,
 INSTANTIATE_TEST_SUITE_P(
     pcx, ReaderRefusal,
     testing::Values(
-        Refusal{InputKind::Pcx, "no_end_table", BuildPcx({}), "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
+        Refusal{InputKind::Pcx, "no_end_table", BuildPcx({}),
+                "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
         Refusal{InputKind::Pcx, "wrong_marker", BuildPcx({.endTable = DistinctTable(256), .endMarker = 0x0D}),
                 "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
         Refusal{InputKind::Pcx, "version_3_end_table", BuildPcx({.version = 3, .endTable = DistinctTable(256)}),
                 "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
         Refusal{InputKind::Pcx, "24_bits", BuildPcx({.planes = 3}), "no colour table (a PCX of 24 bits per pixel)"},
-        Refusal{InputKind::Pcx, "5_planes", BuildPcx({.bitsPerPixel = 1, .planes = 5}), "PCX image is not valid (5 planes)"},
-        Refusal{InputKind::Pcx, "not_zsoft", [] {
+        Refusal{InputKind::Pcx, "5_planes", BuildPcx({.bitsPerPixel = 1, .planes = 5}),
+                "PCX image is not valid (5 planes)"},
+        Refusal{InputKind::Pcx, "not_zsoft",
+                [] {
                     Bytes pcx = BuildPcx({});
                     pcx[0] = 11;  // manufacturer
                     return pcx;
@@ -211,7 +233,8 @@ TEST(TgaPalette, Reads24And32BitEntriesPastTheImageId)
     Bytes bgra;
     for (const RGBQUAD& entry : table)
         bgra.U8(entry.rgbBlue).U8(entry.rgbGreen).U8(entry.rgbRed).U8(0x80);  // alpha: no part of the table
-    const PaletteInput tga32 = ReadBytes(InputKind::Tga, BuildTga({.imageType = 9, .entryBits = 32, .mapEntries = bgra}));
+    const PaletteInput tga32 =
+        ReadBytes(InputKind::Tga, BuildTga({.imageType = 9, .entryBits = 32, .mapEntries = bgra}));
     EXPECT_EQ(tga32.table, WithoutFourthByte(table));
 }
 
@@ -231,7 +254,8 @@ TEST(TgaPalette, Widens15And16BitEntriesToTheNearest8BitValue)
 TEST(TgaPalette, PutsTheMapAtItsFirstIndexWithZerosBefore)
 {
     const auto table = DistinctTable(10);
-    const PaletteInput tga = ReadBytes(InputKind::Tga, BuildTga({.firstEntry = 246, .mapEntries = BlueGreenRed(table)}));
+    const PaletteInput tga =
+        ReadBytes(InputKind::Tga, BuildTga({.firstEntry = 246, .mapEntries = BlueGreenRed(table)}));
     ASSERT_EQ(tga.table.size(), 256u);
     EXPECT_EQ(tga.table[245], (RGBQUAD{0, 0, 0, 0}));
     EXPECT_EQ(std::vector<RGBQUAD>(tga.table.begin() + 246, tga.table.end()), WithoutFourthByte(table));
@@ -240,15 +264,20 @@ TEST(TgaPalette, PutsTheMapAtItsFirstIndexWithZerosBefore)
 INSTANTIATE_TEST_SUITE_P(
     tga, ReaderRefusal,
     testing::Values(
-        Refusal{InputKind::Tga, "no_map", BuildTga({.imageType = 2, .colorMapType = 0}), "no colour table (a TGA of type 2 without a colour map)"},
-        Refusal{InputKind::Tga, "truecolour_with_map", BuildTga({.imageType = 2, .mapEntries = BlueGreenRed(DistinctTable(4))}),
+        Refusal{InputKind::Tga, "no_map", BuildTga({.imageType = 2, .colorMapType = 0}),
+                "no colour table (a TGA of type 2 without a colour map)"},
+        Refusal{InputKind::Tga, "truecolour_with_map",
+                BuildTga({.imageType = 2, .mapEntries = BlueGreenRed(DistinctTable(4))}),
                 "no colour table (a TGA of type 2, whose pixels do not index its map)"},
         Refusal{InputKind::Tga, "empty_map", BuildTga({}), "no colour table (a TGA whose colour map has no entries)"},
         Refusal{InputKind::Tga, "past_256", BuildTga({.firstEntry = 250, .mapEntries = BlueGreenRed(DistinctTable(7))}),
                 "TGA image is not valid (257 entries, more than the 256 a palette holds)"},
-        Refusal{InputKind::Tga, "entry_size", BuildTga({.entryBits = 8, .mapEntries = Bytes(4, 1)}), "TGA image is not valid (colour map entries of 8 bits)"},
-        Refusal{InputKind::Tga, "map_type", BuildTga({.colorMapType = 2}), "TGA image is not valid (colour map type 2)"},
-        Refusal{InputKind::Tga, "cut_map", BuildTga({.mapLength = 100, .mapEntries = BlueGreenRed(DistinctTable(4))}), "Stream read error"}),
+        Refusal{InputKind::Tga, "entry_size", BuildTga({.entryBits = 8, .mapEntries = Bytes(4, 1)}),
+                "TGA image is not valid (colour map entries of 8 bits)"},
+        Refusal{InputKind::Tga, "map_type", BuildTga({.colorMapType = 2}),
+                "TGA image is not valid (colour map type 2)"},
+        Refusal{InputKind::Tga, "cut_map", BuildTga({.mapLength = 100, .mapEntries = BlueGreenRed(DistinctTable(4))}),
+                "Stream read error"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

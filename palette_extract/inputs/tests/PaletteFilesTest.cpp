@@ -20,21 +20,23 @@ const std::vector<RGBQUAD> ThreeColours{{0, 0, 255, 0}, {0, 128, 0, 0}, {40, 30,
 
 TEST(TextPalettes, ReadJascWithEitherLineEndingAndAnAlphaColumn)
 {
-    EXPECT_EQ(ReadBytes(InputKind::Jasc, TextBytes("JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n20 30 40\r\n")).table, ThreeColours);
-    EXPECT_EQ(ReadBytes(InputKind::Jasc, TextBytes("JASC-PAL\n0100\n3\n255 0 0 255\n0 128 0 0\n20 30 40")).table, ThreeColours);
+    EXPECT_EQ(
+        ReadBytes(InputKind::Jasc, TextBytes("JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n20 30 40\r\n")).table,
+        ThreeColours);
+    EXPECT_EQ(ReadBytes(InputKind::Jasc, TextBytes("JASC-PAL\n0100\n3\n255 0 0 255\n0 128 0 0\n20 30 40")).table,
+              ThreeColours);
 }
 
 TEST(TextPalettes, ReadGimpPalettesWithCommentsNamesAndSpacing)
 {
-    const std::string gpl =
-        "GIMP Palette\n"
-        "Name: Sunset # not a comment\n"
-        "Columns: 16\n"
-        "# a comment\n"
-        "\n"
-        "255   0   0\tBright red\n"
-        "  0 128   0 Leaf green, dark\n"
-        " 20  30  40\n";
+    const std::string gpl = "GIMP Palette\n"
+                            "Name: Sunset # not a comment\n"
+                            "Columns: 16\n"
+                            "# a comment\n"
+                            "\n"
+                            "255   0   0\tBright red\n"
+                            "  0 128   0 Leaf green, dark\n"
+                            " 20  30  40\n";
     const PaletteInput palette = ReadBytes(InputKind::Gpl, TextBytes(gpl));
     EXPECT_EQ(palette.table, ThreeColours);
 }
@@ -60,21 +62,30 @@ TEST_P(TextPaletteRefusal, SaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, TextPaletteRefusal,
-    testing::Values(
-        TextRefusal{"jasc_version", InputKind::Jasc, "JASC-PAL\n0200\n1\n1 2 3\n", "Palette file is not valid (no JASC-PAL 0100 header)"},
-        TextRefusal{"jasc_short", InputKind::Jasc, "JASC-PAL\n0100\n3\n1 2 3\n4 5 6\n",
-                    "Palette file is not valid (fewer lines than its count of 3)"},
-        TextRefusal{"jasc_over_255", InputKind::Jasc, "JASC-PAL\n0100\n1\n1 256 3\n", "Palette file is not valid (line 4 is not \"R G B\")"},
-        TextRefusal{"jasc_words", InputKind::Jasc, "JASC-PAL\n0100\n1\n1 2 3 red\n", "Palette file is not valid (line 4 is not \"R G B\")"},
-        TextRefusal{"jasc_count", InputKind::Jasc, "JASC-PAL\n0100\n2x\n", "Palette file is not valid (no JASC-PAL count)"},
-        TextRefusal{"jasc_257", InputKind::Jasc, "JASC-PAL\n0100\n257\n",
-                    "Palette file is not valid (257 entries, more than the 256 a palette holds)"},
-        TextRefusal{"jasc_empty", InputKind::Jasc, "JASC-PAL\n0100\n0\n", "no colour table (a JASC-PAL of 0 entries)"},
-        TextRefusal{"gpl_signature", InputKind::Gpl, "GIMP Palett\n1 2 3\n", "Palette file is not valid (no \"GIMP Palette\" line)"},
-        TextRefusal{"gpl_two_numbers", InputKind::Gpl, "GIMP Palette\n1 2\n", "Palette file is not valid (line 2 is not \"R G B name\")"},
-        TextRefusal{"gpl_negative", InputKind::Gpl, "GIMP Palette\n1 -2 3\n", "Palette file is not valid (line 2 is not \"R G B name\")"},
-        TextRefusal{"gpl_glued_name", InputKind::Gpl, "GIMP Palette\n1 2 3red\n", "Palette file is not valid (line 2 is not \"R G B name\")"},
-        TextRefusal{"gpl_empty", InputKind::Gpl, "GIMP Palette\nName: none\n# nothing\n", "no colour table (a GIMP palette of 0 entries)"}),
+    testing::Values(TextRefusal{"jasc_version", InputKind::Jasc, "JASC-PAL\n0200\n1\n1 2 3\n",
+                                "Palette file is not valid (no JASC-PAL 0100 header)"},
+                    TextRefusal{"jasc_short", InputKind::Jasc, "JASC-PAL\n0100\n3\n1 2 3\n4 5 6\n",
+                                "Palette file is not valid (fewer lines than its count of 3)"},
+                    TextRefusal{"jasc_over_255", InputKind::Jasc, "JASC-PAL\n0100\n1\n1 256 3\n",
+                                "Palette file is not valid (line 4 is not \"R G B\")"},
+                    TextRefusal{"jasc_words", InputKind::Jasc, "JASC-PAL\n0100\n1\n1 2 3 red\n",
+                                "Palette file is not valid (line 4 is not \"R G B\")"},
+                    TextRefusal{"jasc_count", InputKind::Jasc, "JASC-PAL\n0100\n2x\n",
+                                "Palette file is not valid (no JASC-PAL count)"},
+                    TextRefusal{"jasc_257", InputKind::Jasc, "JASC-PAL\n0100\n257\n",
+                                "Palette file is not valid (257 entries, more than the 256 a palette holds)"},
+                    TextRefusal{"jasc_empty", InputKind::Jasc, "JASC-PAL\n0100\n0\n",
+                                "no colour table (a JASC-PAL of 0 entries)"},
+                    TextRefusal{"gpl_signature", InputKind::Gpl, "GIMP Palett\n1 2 3\n",
+                                "Palette file is not valid (no \"GIMP Palette\" line)"},
+                    TextRefusal{"gpl_two_numbers", InputKind::Gpl, "GIMP Palette\n1 2\n",
+                                "Palette file is not valid (line 2 is not \"R G B name\")"},
+                    TextRefusal{"gpl_negative", InputKind::Gpl, "GIMP Palette\n1 -2 3\n",
+                                "Palette file is not valid (line 2 is not \"R G B name\")"},
+                    TextRefusal{"gpl_glued_name", InputKind::Gpl, "GIMP Palette\n1 2 3red\n",
+                                "Palette file is not valid (line 2 is not \"R G B name\")"},
+                    TextRefusal{"gpl_empty", InputKind::Gpl, "GIMP Palette\nName: none\n# nothing\n",
+                                "no colour table (a GIMP palette of 0 entries)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextPalettes, RefuseMoreThan256EntriesAndTextsOverTheirCap)
@@ -82,7 +93,8 @@ TEST(TextPalettes, RefuseMoreThan256EntriesAndTextsOverTheirCap)
     std::string gpl = "GIMP Palette\n";
     for (int k = 0; k < 257; ++k)
         gpl += "1 2 3\n";
-    EXPECT_EQ(RefusalOf(InputKind::Gpl, TextBytes(gpl)), "Palette file is not valid (257 entries, more than the 256 a palette holds)");
+    EXPECT_EQ(RefusalOf(InputKind::Gpl, TextBytes(gpl)),
+              "Palette file is not valid (257 entries, more than the 256 a palette holds)");
 
     std::string huge = "GIMP Palette\n#";
     huge.resize((1 << 20) + 1, 'x');
@@ -100,9 +112,10 @@ Bytes RiffFile(const Bytes& chunks)
 Bytes DataChunk(std::uint16_t version, std::uint16_t count, const Bytes& entries)
 {
     Bytes chunk;
-    chunk.Text("data").U32(static_cast<std::uint32_t>(4 + entries.size()))  // chunk id, size
-        .U16(version)                                                       // palVersion
-        .U16(count);                                                        // palNumEntries
+    chunk.Text("data")
+        .U32(static_cast<std::uint32_t>(4 + entries.size()))  // chunk id, size
+        .U16(version)                                         // palVersion
+        .U16(count);                                          // palNumEntries
     return chunk.Append(entries);
 }
 
@@ -117,7 +130,8 @@ TEST(RiffPalette, ReadsTheDataChunkPastOthersAndDropsTheFlags)
 
 TEST(RiffPalette, RefusesAnotherVersionACountPastTheChunkAndNoDataChunk)
 {
-    EXPECT_EQ(RefusalOf(InputKind::Riff, RiffFile(DataChunk(0x0301, 1, Bytes(4, 0)))), "Palette file is not valid (palVersion 769, not 0x0300)");
+    EXPECT_EQ(RefusalOf(InputKind::Riff, RiffFile(DataChunk(0x0301, 1, Bytes(4, 0)))),
+              "Palette file is not valid (palVersion 769, not 0x0300)");
     EXPECT_EQ(RefusalOf(InputKind::Riff, RiffFile(DataChunk(0x0300, 2, Bytes(4, 0)))),
               "Palette file is not valid (palNumEntries 2 past the data chunk)");
     Bytes other;
@@ -136,7 +150,8 @@ TEST(RawPalettes, ActKeepsTheCountOfItsLongForm)
     ASSERT_EQ(counted.table.size(), 16u);
     EXPECT_EQ(counted.table[1], (RGBQUAD{5, 4, 3, 0}));
     act[768] = 0x01;  // count 272
-    EXPECT_EQ(RefusalOf(InputKind::Act, act), "Palette file is not valid (272 entries, more than the 256 a palette holds)");
+    EXPECT_EQ(RefusalOf(InputKind::Act, act),
+              "Palette file is not valid (272 entries, more than the 256 a palette holds)");
     EXPECT_EQ(RefusalOf(InputKind::Act, Bytes(770)), "Palette file is not valid (770 bytes, not 772)");
 }
 

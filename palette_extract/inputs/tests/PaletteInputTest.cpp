@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"riff_pal", Bytes{}.Text("RIFF").U32(16).Text("PAL data"), "pal", InputKind::Riff},
         DetectionCase{"jasc_pal", Text("JASC-PAL\r\n0100\r\n"), "pal", InputKind::Jasc},
         DetectionCase{"gpl_as_txt", Text("GIMP Palette\n"), "txt", InputKind::Gpl},
-        DetectionCase{"bitmap_not_named_bmp", bitmap_bytes::BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = Bytes(8)}),
-                      "dat", InputKind::Bitmap},
+        DetectionCase{"bitmap_not_named_bmp",
+                      bitmap_bytes::BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = Bytes(8)}), "dat",
+                      InputKind::Bitmap},
         DetectionCase{"pcx_without_extension", Pcx, "", InputKind::Pcx},
         DetectionCase{"tga_by_its_header", ColourMappedTga, "", InputKind::Tga},
         DetectionCase{"truecolour_tga_by_name", BuildTga({.imageType = 2, .colorMapType = 0}), "TGA", InputKind::Tga},
@@ -76,8 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"act_772_by_its_count", CountedAct, "", InputKind::Act},
         DetectionCase{"772_without_a_count", Bytes(772, 0), "", std::nullopt},
         DetectionCase{"pal_of_a_wrong_size", Bytes(500, 0), "pal", InputKind::Rgb},
-        DetectionCase{"text", Text("hello"), "txt", std::nullopt},
-        DetectionCase{"empty", Bytes{}, "", std::nullopt}),
+        DetectionCase{"text", Text("hello"), "txt", std::nullopt}, DetectionCase{"empty", Bytes{}, "", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PaletteInputFile, ReadsByContentAndRefusesWhatNoReaderKnowsAsLoadWould)
@@ -99,8 +99,11 @@ TEST(PaletteInputFile, ReadsByContentAndRefusesWhatNoReaderKnowsAsLoadWould)
     EXPECT_THROW(ReadPaletteInputFile((folder / "missing.png").string()), EFOpenError);
 
     // A bitmap under another name, read as Load would read it: a 24-bit one has no table.
-    const std::string truecolour = folder.Write("photo.dat", bitmap_bytes::BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24,
-                                                                                          .pixels = {1, 2, 3, 0}})).string();
+    const std::string truecolour =
+        folder
+            .Write("photo.dat",
+                   bitmap_bytes::BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}))
+            .string();
     try {
         ReadPaletteInputFile(truecolour);
         FAIL() << "read a table from a 24-bit bitmap";

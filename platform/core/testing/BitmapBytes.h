@@ -49,10 +49,10 @@ struct BitmapLayout {
     std::uint16_t bitCount = 8;
     BitmapCompression compression = BitmapCompression::Rgb;  // any other value too: BitmapCompression{7}
     std::uint32_t colorsUsed = 0;
-    std::uint32_t headerSize = 40;  // 12 writes the core header
-    std::vector<RGBQUAD> colorTable;  // written as given; 3 bytes an entry after a core header
-    std::vector<std::uint32_t> masks;  // written after a 40-byte header, for bit fields
-    std::vector<std::uint8_t> pixels;  // written as given, rows padded by the caller
+    std::uint32_t headerSize = 40;             // 12 writes the core header
+    std::vector<RGBQUAD> colorTable;           // written as given; 3 bytes an entry after a core header
+    std::vector<std::uint32_t> masks;          // written after a 40-byte header, for bit fields
+    std::vector<std::uint8_t> pixels;          // written as given, rows padded by the caller
     std::optional<std::uint32_t> pixelOffset;  // default: right after the table
 };
 
@@ -62,8 +62,8 @@ inline std::vector<RGBQUAD> DistinctTable(int entries, std::uint8_t seed = 0)
 {
     std::vector<RGBQUAD> table(entries);
     for (int k = 0; k < entries; ++k)
-        table[k] = RGBQUAD{std::uint8_t(k + seed), std::uint8_t(255 - k), std::uint8_t(k * 7 + seed),
-                           std::uint8_t(k ^ 0x5A)};
+        table[k] =
+            RGBQUAD{std::uint8_t(k + seed), std::uint8_t(255 - k), std::uint8_t(k * 7 + seed), std::uint8_t(k ^ 0x5A)};
     return table;
 }
 
@@ -72,23 +72,23 @@ inline Bytes BuildDib(const BitmapLayout& layout)
 {
     Bytes dib;
     if (layout.headerSize == 12) {
-        dib.U32(12)                                      // header size: core
+        dib.U32(12)                                          // header size: core
             .U16(static_cast<std::uint16_t>(layout.width))   // width
             .U16(static_cast<std::uint16_t>(layout.height))  // height
-            .U16(1)                                      // planes
-            .U16(layout.bitCount);                         // bits per pixel
+            .U16(1)                                          // planes
+            .U16(layout.bitCount);                           // bits per pixel
     } else {
-        dib.U32(layout.headerSize)   // header size
-            .I32(layout.width)       // width
-            .I32(layout.height)      // height, negative for top-down
-            .U16(1)                // planes
-            .U16(layout.bitCount)    // bits per pixel
-            .U32(static_cast<std::uint32_t>(layout.compression)) // compression
+        dib.U32(layout.headerSize)                                  // header size
+            .I32(layout.width)                                      // width
+            .I32(layout.height)                                     // height, negative for top-down
+            .U16(1)                                                 // planes
+            .U16(layout.bitCount)                                   // bits per pixel
+            .U32(static_cast<std::uint32_t>(layout.compression))    // compression
             .U32(static_cast<std::uint32_t>(layout.pixels.size()))  // image size
-            .I32(2835)             // horizontal pixels per metre
-            .I32(2835)             // vertical pixels per metre
-            .U32(layout.colorsUsed)  // colours used, 0 for the depth's full table
-            .U32(0);               // important colours
+            .I32(2835)                                              // horizontal pixels per metre
+            .I32(2835)                                              // vertical pixels per metre
+            .U32(layout.colorsUsed)                                 // colours used, 0 for the depth's full table
+            .U32(0);                                                // important colours
         while (dib.size() < layout.headerSize)
             dib.U8(0);  // the rest of a longer header
         for (std::uint32_t mask : layout.masks)
@@ -107,11 +107,11 @@ inline Bytes BuildBitmapFile(const BitmapLayout& layout)
     const Bytes dib = BuildDib(layout);
     const std::uint32_t pixelOffset = layout.pixelOffset.value_or(static_cast<std::uint32_t>(14 + dib.size()));
     Bytes file;
-    file.Text("BM")                                                          // signature
+    file.Text("BM")                                                               // signature
         .U32(static_cast<std::uint32_t>(14 + dib.size() + layout.pixels.size()))  // file size
-        .U16(0)                                                              // reserved
-        .U16(0)                                                              // reserved
-        .U32(pixelOffset);                                                   // offset of the pixels
+        .U16(0)                                                                   // reserved
+        .U16(0)                                                                   // reserved
+        .U32(pixelOffset);                                                        // offset of the pixels
     file.Append(dib);
     while (file.size() < pixelOffset)
         file.U8(0);
@@ -144,12 +144,14 @@ inline std::vector<RGBQUAD> WithoutFourthByte(std::vector<RGBQUAD> table)
 // a row of eight at 4 bits, and one pixel at 24 bits, without a table.
 inline Bytes EightBit(const std::vector<RGBQUAD>& table, std::uint32_t colorsUsed = 0)
 {
-    return BuildBitmapFile({.width = 20, .height = 20, .colorsUsed = colorsUsed, .colorTable = table, .pixels = IndexRows(20, 20, 0)});
+    return BuildBitmapFile(
+        {.width = 20, .height = 20, .colorsUsed = colorsUsed, .colorTable = table, .pixels = IndexRows(20, 20, 0)});
 }
 
 inline Bytes FourBit(const std::vector<RGBQUAD>& table)
 {
-    return BuildBitmapFile({.width = 8, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x01, 0x23, 0x45, 0x67}});
+    return BuildBitmapFile(
+        {.width = 8, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x01, 0x23, 0x45, 0x67}});
 }
 
 inline Bytes TwentyFourBit()

@@ -31,7 +31,7 @@ using bitmap_bytes::WithoutFourthByte;
 struct IndexedPngLayout {
     std::vector<RGBQUAD> table;
     std::uint8_t bitDepth = 8;
-    std::uint8_t colorType = 3;  // 3: indexed
+    std::uint8_t colorType = 3;            // 3: indexed
     std::vector<Bytes> chunksBeforeTable;  // whole chunks, as PngChunk makes them
     bool withTable = true;
     bool withTransparency = false;  // a tRNS chunk after PLTE
@@ -43,13 +43,14 @@ inline Bytes BuildIndexedPng(const IndexedPngLayout& layout)
     using picture_bytes::BigEndian32;
     using picture_bytes::PngChunk;
     Bytes header;
-    BigEndian32(header, 1);   // width
-    BigEndian32(header, 1);   // height
-    header.U8(layout.bitDepth)  // bits per sample
-        .U8(layout.colorType)   // colour type
-        .U8(0)                // compression: deflate
-        .U8(0)                // filter method: adaptive
-        .U8(0);               // interlace: none
+    BigEndian32(header, 1);  // width
+    BigEndian32(header, 1);  // height
+    header
+        .U8(layout.bitDepth)                                 // bits per sample
+        .U8(layout.colorType)                                // colour type
+        .U8(0)                                               // compression: deflate
+        .U8(0)                                               // filter method: adaptive
+        .U8(0);                                              // interlace: none
     Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};  // signature
     png.Append(PngChunk("IHDR", header));
     for (const Bytes& chunk : layout.chunksBeforeTable)
@@ -58,7 +59,7 @@ inline Bytes BuildIndexedPng(const IndexedPngLayout& layout)
         png.Append(PngChunk("PLTE", RedGreenBlue(layout.table)));
     if (layout.withTransparency)
         png.Append(PngChunk("tRNS", Bytes(layout.table.size(), 0x80)));  // alpha of each entry
-    png.Append(PngChunk("IDAT", picture_bytes::ZlibStored({0, 0})));  // filter byte, one pixel
+    png.Append(PngChunk("IDAT", picture_bytes::ZlibStored({0, 0})));     // filter byte, one pixel
     png.Append(PngChunk("IEND", {}));
     return png;
 }
@@ -98,22 +99,22 @@ inline Bytes GifExtension(std::uint8_t label, const std::vector<std::uint8_t>& d
 inline Bytes BuildGif(const GifLayout& layout)
 {
     Bytes gif;
-    gif.Text("GIF89a")                                                 // signature and version
-        .U16(1)                                                        // screen width
-        .U16(1)                                                        // screen height
+    gif.Text("GIF89a")                                                          // signature and version
+        .U16(1)                                                                 // screen width
+        .U16(1)                                                                 // screen height
         .U8(layout.globalTable ? GifTableBits(layout.globalTable->size()) : 0)  // packed: global table flag and size
-        .U8(0)                                                         // background colour index
-        .U8(0);                                                        // pixel aspect ratio
+        .U8(0)                                                                  // background colour index
+        .U8(0);                                                                 // pixel aspect ratio
     if (layout.globalTable)
         gif.Append(RedGreenBlue(*layout.globalTable));
     for (const Bytes& block : layout.blocksBeforeImage)
         gif.Append(block);
     if (layout.withImage) {
-        gif.U8(0x2C)  // image separator
-            .U16(0)   // left
-            .U16(0)   // top
-            .U16(1)   // width
-            .U16(1)   // height
+        gif.U8(0x2C)                                                               // image separator
+            .U16(0)                                                                // left
+            .U16(0)                                                                // top
+            .U16(1)                                                                // width
+            .U16(1)                                                                // height
             .U8(layout.localTable ? GifTableBits(layout.localTable->size()) : 0);  // packed: local table flag and size
         if (layout.localTable)
             gif.Append(RedGreenBlue(*layout.localTable));
@@ -136,28 +137,28 @@ struct PcxLayout {
 inline Bytes BuildPcx(const PcxLayout& layout)
 {
     Bytes pcx;
-    pcx.U8(10)                   // manufacturer: ZSoft
-        .U8(layout.version)        // version
-        .U8(1)                   // encoding: run-length
-        .U8(layout.bitsPerPixel)   // bits per pixel of a plane
-        .U16(0)                  // x min
-        .U16(0)                  // y min
-        .U16(0)                  // x max: one pixel wide
-        .U16(0)                  // y max: one pixel high
-        .U16(72)                 // horizontal dpi
-        .U16(72);                // vertical dpi
+    pcx.U8(10)                    // manufacturer: ZSoft
+        .U8(layout.version)       // version
+        .U8(1)                    // encoding: run-length
+        .U8(layout.bitsPerPixel)  // bits per pixel of a plane
+        .U16(0)                   // x min
+        .U16(0)                   // y min
+        .U16(0)                   // x max: one pixel wide
+        .U16(0)                   // y max: one pixel high
+        .U16(72)                  // horizontal dpi
+        .U16(72);                 // vertical dpi
     Bytes palette = RedGreenBlue(layout.headerPalette);
     palette.resize(48);
-    pcx.Append(palette)          // 16-colour palette
-        .U8(0)                   // reserved
-        .U8(layout.planes)         // colour planes
-        .U16(2)                  // bytes per line of a plane, even
-        .U16(1)                  // palette info: colour
-        .U16(0)                  // horizontal screen size
-        .U16(0);                 // vertical screen size
-    pcx.resize(128);             // filler to the end of the header
+    pcx.Append(palette)     // 16-colour palette
+        .U8(0)              // reserved
+        .U8(layout.planes)  // colour planes
+        .U16(2)             // bytes per line of a plane, even
+        .U16(1)             // palette info: colour
+        .U16(0)             // horizontal screen size
+        .U16(0);            // vertical screen size
+    pcx.resize(128);        // filler to the end of the header
     for (std::uint8_t plane = 0; plane < layout.planes; ++plane)
-        pcx.U8(0xC2).U8(0);      // each plane's row: a run of 2 zero bytes
+        pcx.U8(0xC2).U8(0);  // each plane's row: a run of 2 zero bytes
     if (layout.endTable)
         pcx.U8(layout.endMarker).Append(RedGreenBlue(*layout.endTable));
     return pcx;
@@ -178,20 +179,21 @@ struct TgaLayout {
 inline Bytes BuildTga(const TgaLayout& layout)
 {
     const std::size_t entryBytes = (layout.entryBits + 7) / 8;
-    const std::uint16_t length = layout.mapLength != 0 ? layout.mapLength : static_cast<std::uint16_t>(layout.mapEntries.size() / entryBytes);
+    const std::uint16_t length =
+        layout.mapLength != 0 ? layout.mapLength : static_cast<std::uint16_t>(layout.mapEntries.size() / entryBytes);
     Bytes tga;
     tga.U8(static_cast<std::uint8_t>(layout.id.size()))  // ID length
         .U8(layout.colorMapType)                         // colour map type
         .U8(layout.imageType)                            // image type
         .U16(layout.firstEntry)                          // first entry index
-        .U16(length)                                   // colour map length
+        .U16(length)                                     // colour map length
         .U8(layout.entryBits)                            // colour map entry size
-        .U16(0)                                        // x origin
-        .U16(0)                                        // y origin
-        .U16(1)                                        // width
-        .U16(1)                                        // height
-        .U8(8)                                         // pixel depth
-        .U8(0x20);                                     // descriptor: top-left origin
+        .U16(0)                                          // x origin
+        .U16(0)                                          // y origin
+        .U16(1)                                          // width
+        .U16(1)                                          // height
+        .U8(8)                                           // pixel depth
+        .U8(0x20);                                       // descriptor: top-left origin
     tga.Text(layout.id).Append(layout.mapEntries);
     return tga.U8(0);  // the one pixel
 }

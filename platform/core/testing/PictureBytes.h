@@ -45,14 +45,14 @@ inline Bytes BuildIconFile(const std::vector<IconImage>& images, std::uint16_t t
         .U16(static_cast<std::uint16_t>(images.size()));  // image count
     std::uint32_t offset = static_cast<std::uint32_t>(IconHeaderSize + images.size() * IconEntrySize);
     for (const IconImage& image : images) {
-        file.U8(image.width)                                  // width
-            .U8(image.height)                                 // height
-            .U8(image.colorCount)                             // colour count
-            .U8(0)                                            // reserved
-            .U16(image.planes)                                // planes
-            .U16(image.bitCount)                              // bits per pixel
+        file.U8(image.width)                                      // width
+            .U8(image.height)                                     // height
+            .U8(image.colorCount)                                 // colour count
+            .U8(0)                                                // reserved
+            .U16(image.planes)                                    // planes
+            .U16(image.bitCount)                                  // bits per pixel
             .U32(static_cast<std::uint32_t>(image.image.size()))  // image size
-            .U32(offset);                                     // image offset
+            .U32(offset);                                         // image offset
         offset += static_cast<std::uint32_t>(image.image.size());
     }
     for (const IconImage& image : images)
@@ -133,8 +133,8 @@ inline Bytes PngChunk(const std::string& type, const std::vector<std::uint8_t>& 
     typeAndData.Text(type).Append(data);
     Bytes chunk;
     BigEndian32(chunk, static_cast<std::uint32_t>(data.size()));  // data length
-    chunk.Append(typeAndData);                                   // type, data
-    BigEndian32(chunk, Crc32(typeAndData));                      // CRC of type and data
+    chunk.Append(typeAndData);                                    // type, data
+    BigEndian32(chunk, Crc32(typeAndData));                       // CRC of type and data
     return chunk;
 }
 
@@ -148,9 +148,10 @@ inline Bytes ZlibStored(const std::vector<std::uint8_t>& raw)
     do {
         const std::size_t length = std::min<std::size_t>(raw.size() - done, 65535);
         const bool last = done + length == raw.size();
-        stream.U8(last ? 1 : 0)                                    // final-block bit, block type 00: stored
-            .U16(static_cast<std::uint16_t>(length))               // length
-            .U16(static_cast<std::uint16_t>(~length & 0xFFFF));    // its one's complement
+        stream
+            .U8(last ? 1 : 0)                                    // final-block bit, block type 00: stored
+            .U16(static_cast<std::uint16_t>(length))             // length
+            .U16(static_cast<std::uint16_t>(~length & 0xFFFF));  // its one's complement
         for (std::size_t k = done; k < done + length; ++k) {
             stream.U8(raw[k]);
             adler.Add(raw[k]);
@@ -252,11 +253,12 @@ inline Bytes BuildPng(std::uint32_t width, std::uint32_t height, const std::vect
     Bytes header;
     BigEndian32(header, width);   // width
     BigEndian32(header, height);  // height
-    header.U8(bitDepth)           // bits per sample
-        .U8(colorType)            // colour type: 6 is RGBA
-        .U8(0)                    // compression: deflate
-        .U8(0)                    // filter method: adaptive
-        .U8(0);                   // interlace: none
+    header
+        .U8(bitDepth)                                        // bits per sample
+        .U8(colorType)                                       // colour type: 6 is RGBA
+        .U8(0)                                               // compression: deflate
+        .U8(0)                                               // filter method: adaptive
+        .U8(0);                                              // interlace: none
     Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};  // signature
     png.Append(PngChunk("IHDR", header));
     png.Append(PngChunk("IDAT", zlibData));
@@ -278,14 +280,15 @@ inline Bytes BuildPlaceableHeader(std::int16_t left, std::int16_t top, std::int1
                                   std::uint16_t inch)
 {
     Bytes header;
-    header.U32(0x9AC6CDD7)                       // key
-        .U16(0)                                  // window handle, unused on disk
-        .U16(static_cast<std::uint16_t>(left))   // bounding box: left
-        .U16(static_cast<std::uint16_t>(top))    // top
-        .U16(static_cast<std::uint16_t>(right))  // right
-        .U16(static_cast<std::uint16_t>(bottom)) // bottom
-        .U16(inch)                               // units a inch
-        .U32(0);                                 // reserved
+    header
+        .U32(0x9AC6CDD7)                          // key
+        .U16(0)                                   // window handle, unused on disk
+        .U16(static_cast<std::uint16_t>(left))    // bounding box: left
+        .U16(static_cast<std::uint16_t>(top))     // top
+        .U16(static_cast<std::uint16_t>(right))   // right
+        .U16(static_cast<std::uint16_t>(bottom))  // bottom
+        .U16(inch)                                // units a inch
+        .U32(0);                                  // reserved
     std::uint16_t checksum = 0;
     for (std::size_t word = 0; word < 10; ++word)
         checksum ^= static_cast<std::uint16_t>(header[2 * word] | (header[2 * word + 1] << 8));
@@ -294,10 +297,10 @@ inline Bytes BuildPlaceableHeader(std::int16_t left, std::int16_t top, std::int1
 }
 
 struct MetaHeaderLayout {
-    std::uint16_t type = 1;             // 1 in memory, 2 on disk
+    std::uint16_t type = 1;  // 1 in memory, 2 on disk
     std::uint16_t headerWords = 9;
     std::uint16_t version = 0x0300;
-    std::uint32_t sizeInWords = 12;     // this header and the end record
+    std::uint32_t sizeInWords = 12;  // this header and the end record
     std::uint16_t objectCount = 0;
     std::uint32_t largestRecordWords = 3;
 };
@@ -306,15 +309,15 @@ struct MetaHeaderLayout {
 inline Bytes BuildWindowsMetafile(const MetaHeaderLayout& layout = {})
 {
     Bytes file;
-    file.U16(layout.type)                 // type
-        .U16(layout.headerWords)          // header size in words
-        .U16(layout.version)              // version
-        .U32(layout.sizeInWords)          // file size in words
-        .U16(layout.objectCount)          // number of objects
-        .U32(layout.largestRecordWords)   // largest record in words
-        .U16(0);                        // number of members, unused
-    file.U32(3)                         // record size in words
-        .U16(0x0000);                   // function: end of file
+    file.U16(layout.type)                // type
+        .U16(layout.headerWords)         // header size in words
+        .U16(layout.version)             // version
+        .U32(layout.sizeInWords)         // file size in words
+        .U16(layout.objectCount)         // number of objects
+        .U32(layout.largestRecordWords)  // largest record in words
+        .U16(0);                         // number of members, unused
+    file.U32(3)                          // record size in words
+        .U16(0x0000);                    // function: end of file
     return file;
 }
 
@@ -334,12 +337,12 @@ struct EmfRect {
 };
 
 struct EmfHeaderLayout {
-    EmfRect bounds{0, 0, 99, 49};       // device units, inclusive
-    EmfRect frame{0, 0, 2645, 1322};    // 0.01 mm, inclusive
-    std::uint32_t recordSize = 88;      // the header record may be longer
+    EmfRect bounds{0, 0, 99, 49};     // device units, inclusive
+    EmfRect frame{0, 0, 2645, 1322};  // 0.01 mm, inclusive
+    std::uint32_t recordSize = 88;    // the header record may be longer
     std::uint32_t signature = 0x464D4520;
     std::optional<std::uint32_t> totalBytes;  // default: the file's real size
-    std::uint32_t recordCount = 2;      // the header and the end record
+    std::uint32_t recordCount = 2;            // the header and the end record
 };
 
 inline Bytes& Rectangle(Bytes& bytes, const EmfRect& rect)
@@ -353,30 +356,30 @@ inline Bytes BuildEnhancedMetafile(const EmfHeaderLayout& layout = {})
     constexpr std::uint32_t endRecordSize = 20;
     const std::uint32_t realSize = std::max<std::uint32_t>(layout.recordSize, 88) + endRecordSize;
     Bytes file;
-    file.U32(1)                  // record type: EMR_HEADER
-        .U32(layout.recordSize);   // record size
-    Rectangle(file, layout.bounds);  // rclBounds
-    Rectangle(file, layout.frame);   // rclFrame
-    file.U32(layout.signature)       // signature " EMF"
-        .U32(0x00010000)           // version
+    file.U32(1)                                     // record type: EMR_HEADER
+        .U32(layout.recordSize);                    // record size
+    Rectangle(file, layout.bounds);                 // rclBounds
+    Rectangle(file, layout.frame);                  // rclFrame
+    file.U32(layout.signature)                      // signature " EMF"
+        .U32(0x00010000)                            // version
         .U32(layout.totalBytes.value_or(realSize))  // size of the whole metafile
-        .U32(layout.recordCount)     // number of records
-        .U16(0)                    // number of handles
-        .U16(0)                    // reserved
-        .U32(0)                    // description length
-        .U32(0)                    // description offset
-        .U32(0)                    // palette entries
-        .I32(1920)                 // reference device width in pixels
-        .I32(1080)                 // reference device height in pixels
-        .I32(508)                  // reference device width in mm
-        .I32(286);                 // reference device height in mm
+        .U32(layout.recordCount)                    // number of records
+        .U16(0)                                     // number of handles
+        .U16(0)                                     // reserved
+        .U32(0)                                     // description length
+        .U32(0)                                     // description offset
+        .U32(0)                                     // palette entries
+        .I32(1920)                                  // reference device width in pixels
+        .I32(1080)                                  // reference device height in pixels
+        .I32(508)                                   // reference device width in mm
+        .I32(286);                                  // reference device height in mm
     while (file.size() < layout.recordSize)
-        file.U8(0);  // the rest of a longer header record
-    file.U32(14)                   // record type: EMR_EOF
-        .U32(endRecordSize)        // record size
-        .U32(0)                    // palette entries
-        .U32(16)                   // palette offset
-        .U32(endRecordSize);       // size of this record again
+        file.U8(0);           // the rest of a longer header record
+    file.U32(14)              // record type: EMR_EOF
+        .U32(endRecordSize)   // record size
+        .U32(0)               // palette entries
+        .U32(16)              // palette offset
+        .U32(endRecordSize);  // size of this record again
     return file;
 }
 

@@ -25,7 +25,10 @@ inline constexpr auto CaseName = [](const auto& info) { return TestNameOf(std::s
 // Found by argument-dependent lookup once a test file's namespace says
 // `using test_names::PrintTo;`.
 template <typename Case>
-    requires requires(const Case& each) { std::string(each.name); }
+requires requires(const Case& each)
+{
+    std::string(each.name);
+}
 void PrintTo(const Case& each, std::ostream* out)
 {
     *out << each.name;

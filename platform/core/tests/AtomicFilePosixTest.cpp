@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
 #include <sys/file.h>
-#include <csignal>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -105,35 +105,36 @@ TEST_P(SymbolicLinkTest, WritesTheFileThatTheLinkNames)
 
 INSTANTIATE_TEST_SUITE_P(
     Links, SymbolicLinkTest,
-    testing::Values(
-        LinkCase{"ToAnExistingFile",
-                 [](const fs::path& folder) {
-                     std::ofstream(folder / "real") << "old";
-                     fs::create_symlink(folder / "real", folder / "link");
-                 },
-                 "link", "real"},
-        LinkCase{"DanglingAndRelative", [](const fs::path& folder) { fs::create_symlink("real", folder / "link"); },
-                 "link", "real"},
-        LinkCase{"DanglingAndAbsolute",
-                 [](const fs::path& folder) { fs::create_symlink(folder / "real", folder / "link"); }, "link", "real"},
-        LinkCase{"DanglingIntoASubfolder",
-                 [](const fs::path& folder) {
-                     fs::create_directory(folder / "sub");
-                     fs::create_symlink("sub/real", folder / "link");
-                 },
-                 "link", "sub/real"},
-        LinkCase{"RelativeToItsOwnFolder",
-                 [](const fs::path& folder) {
-                     fs::create_directory(folder / "sub");
-                     fs::create_symlink("../real", folder / "sub" / "link");
-                 },
-                 "sub/link", "real"},
-        LinkCase{"AChainEndingNowhere",
-                 [](const fs::path& folder) {
-                     fs::create_symlink("second", folder / "link");
-                     fs::create_symlink("real", folder / "second");
-                 },
-                 "link", "real"}),
+    testing::Values(LinkCase{"ToAnExistingFile",
+                             [](const fs::path& folder) {
+                                 std::ofstream(folder / "real") << "old";
+                                 fs::create_symlink(folder / "real", folder / "link");
+                             },
+                             "link", "real"},
+                    LinkCase{"DanglingAndRelative",
+                             [](const fs::path& folder) { fs::create_symlink("real", folder / "link"); }, "link",
+                             "real"},
+                    LinkCase{"DanglingAndAbsolute",
+                             [](const fs::path& folder) { fs::create_symlink(folder / "real", folder / "link"); },
+                             "link", "real"},
+                    LinkCase{"DanglingIntoASubfolder",
+                             [](const fs::path& folder) {
+                                 fs::create_directory(folder / "sub");
+                                 fs::create_symlink("sub/real", folder / "link");
+                             },
+                             "link", "sub/real"},
+                    LinkCase{"RelativeToItsOwnFolder",
+                             [](const fs::path& folder) {
+                                 fs::create_directory(folder / "sub");
+                                 fs::create_symlink("../real", folder / "sub" / "link");
+                             },
+                             "sub/link", "real"},
+                    LinkCase{"AChainEndingNowhere",
+                             [](const fs::path& folder) {
+                                 fs::create_symlink("second", folder / "link");
+                                 fs::create_symlink("real", folder / "second");
+                             },
+                             "link", "real"}),
     test_names::CaseName);
 
 TEST_F(AtomicFileTest, EveryHardLinkGetsTheNewBytes)
@@ -212,7 +213,8 @@ TEST_F(AtomicFileTest, WritingInPlaceOnAFullDiskFailsBeforeAnyOldByteChanges)
     for (std::size_t i = 0; i < old.size(); ++i)
         old[i] = std::uint8_t(i * 13 + 5);
     ASSERT_EQ(::chmod(folder_.Path().c_str(), 0755), 0);
-    std::ofstream(disk / "palette", std::ios::binary).write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
+    std::ofstream(disk / "palette", std::ios::binary)
+        .write(reinterpret_cast<const char*>(old.data()), std::streamsize(old.size()));
     ::chmod((disk / "palette").c_str(), 0666);
     {
         std::ofstream filler(disk / "filler", std::ios::binary);
@@ -243,7 +245,9 @@ TEST_F(AtomicFileTest, APieceThatCannotBeWrittenLeavesTheOldFile)
     Put(target, old);
     const std::optional<std::string> failure = RunInChild([&]() -> std::string {
         ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {8192, 8192};
+        const struct rlimit limit {
+            8192, 8192
+        };
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
             return "setrlimit failed";
         AtomicFileWriter writer(target.string());
@@ -276,42 +280,42 @@ TEST_F(AtomicFileTest, ALeftoverThatASaveStillHoldsIsKept)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, AtomicFileFailureTest,
-    testing::Values(
-        FailureCase{"MissingFolder", [](const fs::path& folder) { return folder / "missing" / "palette"; }, SysErrorMessage(ENOENT)},
-        FailureCase{"ReadOnlyFile",
-                    [](const fs::path& folder) {
-                        std::ofstream(folder / "locked") << "old content";
-                        fs::permissions(folder / "locked", fs::perms::owner_read);
-                        return folder / "locked";
-                    },
-                    SysErrorMessage(EACCES)},
-        FailureCase{"Folder",
-                    [](const fs::path& folder) {
-                        fs::create_directory(folder / "sub");
-                        return folder / "sub";
-                    },
-                    SysErrorMessage(EISDIR)},
-        // Fails at once rather than waiting for a reader that never comes.
-        FailureCase{"PipeThatNobodyReads",
-                    [](const fs::path& folder) {
-                        ::mkfifo((folder / "pipe").c_str(), 0600);
-                        ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
-                        return folder / "pipe";
-                    },
-                    SysErrorMessage(ENXIO)},
-        FailureCase{"LinkIntoAMissingFolder",
-                    [](const fs::path& folder) {
-                        fs::create_symlink("missing/palette", folder / "link");
-                        return folder / "link";
-                    },
-                    SysErrorMessage(ENOENT)},
-        FailureCase{"LinksInALoop",
-                    [](const fs::path& folder) {
-                        fs::create_symlink("second", folder / "link");
-                        fs::create_symlink("link", folder / "second");
-                        return folder / "link";
-                    },
-                    SysErrorMessage(ELOOP)}),
+    testing::Values(FailureCase{"MissingFolder", [](const fs::path& folder) { return folder / "missing" / "palette"; },
+                                SysErrorMessage(ENOENT)},
+                    FailureCase{"ReadOnlyFile",
+                                [](const fs::path& folder) {
+                                    std::ofstream(folder / "locked") << "old content";
+                                    fs::permissions(folder / "locked", fs::perms::owner_read);
+                                    return folder / "locked";
+                                },
+                                SysErrorMessage(EACCES)},
+                    FailureCase{"Folder",
+                                [](const fs::path& folder) {
+                                    fs::create_directory(folder / "sub");
+                                    return folder / "sub";
+                                },
+                                SysErrorMessage(EISDIR)},
+                    // Fails at once rather than waiting for a reader that never comes.
+                    FailureCase{"PipeThatNobodyReads",
+                                [](const fs::path& folder) {
+                                    ::mkfifo((folder / "pipe").c_str(), 0600);
+                                    ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
+                                    return folder / "pipe";
+                                },
+                                SysErrorMessage(ENXIO)},
+                    FailureCase{"LinkIntoAMissingFolder",
+                                [](const fs::path& folder) {
+                                    fs::create_symlink("missing/palette", folder / "link");
+                                    return folder / "link";
+                                },
+                                SysErrorMessage(ENOENT)},
+                    FailureCase{"LinksInALoop",
+                                [](const fs::path& folder) {
+                                    fs::create_symlink("second", folder / "link");
+                                    fs::create_symlink("link", folder / "second");
+                                    return folder / "link";
+                                },
+                                SysErrorMessage(ELOOP)}),
     test_names::CaseName);
 
 TEST_F(AtomicFileTest, UnwritableFolderIsReportedWhenNotRoot)
@@ -328,8 +332,8 @@ TEST_F(AtomicFileTest, UnwritableFolderIsReportedWhenNotRoot)
 // next save into the folder.
 struct KillCase {
     const char* name;
-    const char* point;      // "naming" (linkat) or "rename"
-    bool unnamedRefused;    // as on a file system without O_TMPFILE
+    const char* point;    // "naming" (linkat) or "rename"
+    bool unnamedRefused;  // as on a file system without O_TMPFILE
     bool leavesALeftover;
 };
 

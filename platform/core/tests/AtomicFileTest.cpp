@@ -25,7 +25,8 @@ TEST_F(AtomicFileTest, TheNextSaveDeletesTheLeftoversOfKilledSaves)
 {
     Put(folder_ / UnfinishedSaveName(0x0123456789abcdef), std::vector<std::uint8_t>(1024, 7));
     Put(folder_ / ".palette-viewer-3141592653.tmp", {});
-    const std::vector<std::string> kept = {".palette-viewer-notes.tmp", ".palette-viewer-unfinished-save-.tmp", "notes.tmp"};
+    const std::vector<std::string> kept = {".palette-viewer-notes.tmp", ".palette-viewer-unfinished-save-.tmp",
+                                           "notes.tmp"};
     for (const std::string& name : kept)
         Put(folder_ / name, {1});
     WriteFileAtomically((folder_ / "palette").string(), bytes_);

@@ -22,7 +22,10 @@ using test_names::PrintTo;
 class AtomicFileTest : public testing::Test {
 protected:
     static std::vector<std::uint8_t> Contents(const fs::path& path) { return TemporaryFolder::Read(path); }
-    void Put(const fs::path& path, const std::vector<std::uint8_t>& bytes) { folder_.Write(path.filename().string(), bytes); }
+    void Put(const fs::path& path, const std::vector<std::uint8_t>& bytes)
+    {
+        folder_.Write(path.filename().string(), bytes);
+    }
     // Every entry of the folder, to see that no temporary file stays.
     std::vector<std::string> Entries() const
     {

@@ -14,22 +14,21 @@ std::string SystemText(DWORD code)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, AtomicFileFailureTest,
-    testing::Values(
-        FailureCase{"MissingFolder", [](const fs::path& folder) { return folder / "missing" / "palette"; },
-                    SystemText(ERROR_PATH_NOT_FOUND)},
-        FailureCase{"ReadOnlyFile",
-                    [](const fs::path& folder) {
-                        std::ofstream(folder / "locked") << "old content";
-                        SetFileAttributesA((folder / "locked").string().c_str(), FILE_ATTRIBUTE_READONLY);
-                        return folder / "locked";
-                    },
-                    SystemText(ERROR_ACCESS_DENIED)},
-        FailureCase{"Folder",
-                    [](const fs::path& folder) {
-                        fs::create_directory(folder / "sub");
-                        return folder / "sub";
-                    },
-                    SystemText(ERROR_ACCESS_DENIED)}),
+    testing::Values(FailureCase{"MissingFolder", [](const fs::path& folder) { return folder / "missing" / "palette"; },
+                                SystemText(ERROR_PATH_NOT_FOUND)},
+                    FailureCase{"ReadOnlyFile",
+                                [](const fs::path& folder) {
+                                    std::ofstream(folder / "locked") << "old content";
+                                    SetFileAttributesA((folder / "locked").string().c_str(), FILE_ATTRIBUTE_READONLY);
+                                    return folder / "locked";
+                                },
+                                SystemText(ERROR_ACCESS_DENIED)},
+                    FailureCase{"Folder",
+                                [](const fs::path& folder) {
+                                    fs::create_directory(folder / "sub");
+                                    return folder / "sub";
+                                },
+                                SystemText(ERROR_ACCESS_DENIED)}),
     test_names::CaseName);
 
 TEST_F(AtomicFileTest, KeepsTheHiddenMarkOfTheFileItReplaces)

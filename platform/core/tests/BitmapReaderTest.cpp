@@ -41,21 +41,82 @@ std::vector<TableCase> TableCases()
     std::vector<RGBQUAD> longTable = DistinctTable(256);
     longTable.insert(longTable.end(), table300.begin(), table300.begin() + 44);
     return {
-        {"8 bits, full table, reserved bytes kept", {.width = 4, .height = 2, .bitCount = 8, .colorTable = table256, .pixels = IndexRows(4, 2)}, table256},
-        {"8 bits, colour count 100", {.width = 4, .height = 2, .bitCount = 8, .colorsUsed = 100, .colorTable = DistinctTable(100), .pixels = IndexRows(4, 2)}, DistinctTable(100)},
-        {"8 bits, colour count 300 keeps 256", {.width = 4, .height = 2, .bitCount = 8, .colorsUsed = 300, .colorTable = longTable, .pixels = IndexRows(4, 2)}, table256},
-        {"4 bits, count 0 means 16", {.width = 8, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16), .pixels = {0x01, 0x23, 0x45, 0x67}}, DistinctTable(16)},
-        {"1 bit, count 0 means 2", {.width = 8, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2), .pixels = {0xA5, 0, 0, 0}}, DistinctTable(2)},
-        {"core header widens entries with 0", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 12, .colorTable = table256, .pixels = IndexRows(4, 2)}, WithoutFourthByte(table256)},
-        {"core header, 1 bit", {.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0xFF, 0, 0, 0}}, WithoutFourthByte(DistinctTable(2))},
-        {"version 5 header of 124 bytes", {.width = 4, .height = 2, .bitCount = 8, .headerSize = 124, .colorTable = table256, .pixels = IndexRows(4, 2)}, table256},
-        {"top-down rows", {.width = 4, .height = -2, .bitCount = 8, .colorTable = table256, .pixels = IndexRows(4, 2)}, table256},
+        {"8 bits, full table, reserved bytes kept",
+         {.width = 4, .height = 2, .bitCount = 8, .colorTable = table256, .pixels = IndexRows(4, 2)},
+         table256},
+        {"8 bits, colour count 100",
+         {.width = 4,
+          .height = 2,
+          .bitCount = 8,
+          .colorsUsed = 100,
+          .colorTable = DistinctTable(100),
+          .pixels = IndexRows(4, 2)},
+         DistinctTable(100)},
+        {"8 bits, colour count 300 keeps 256",
+         {.width = 4,
+          .height = 2,
+          .bitCount = 8,
+          .colorsUsed = 300,
+          .colorTable = longTable,
+          .pixels = IndexRows(4, 2)},
+         table256},
+        {"4 bits, count 0 means 16",
+         {.width = 8, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16), .pixels = {0x01, 0x23, 0x45, 0x67}},
+         DistinctTable(16)},
+        {"1 bit, count 0 means 2",
+         {.width = 8, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2), .pixels = {0xA5, 0, 0, 0}},
+         DistinctTable(2)},
+        {"core header widens entries with 0",
+         {.width = 4, .height = 2, .bitCount = 8, .headerSize = 12, .colorTable = table256, .pixels = IndexRows(4, 2)},
+         WithoutFourthByte(table256)},
+        {"core header, 1 bit",
+         {.width = 8,
+          .height = 1,
+          .bitCount = 1,
+          .headerSize = 12,
+          .colorTable = DistinctTable(2),
+          .pixels = {0xFF, 0, 0, 0}},
+         WithoutFourthByte(DistinctTable(2))},
+        {"version 5 header of 124 bytes",
+         {.width = 4, .height = 2, .bitCount = 8, .headerSize = 124, .colorTable = table256, .pixels = IndexRows(4, 2)},
+         table256},
+        {"top-down rows",
+         {.width = 4, .height = -2, .bitCount = 8, .colorTable = table256, .pixels = IndexRows(4, 2)},
+         table256},
         {"24 bits has none", {.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}, {}},
-        {"24 bits with an optimisation table still has none", {.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {1, 2, 3, 0}}, {}},
+        {"24 bits with an optimisation table still has none",
+         {.width = 1,
+          .height = 1,
+          .bitCount = 24,
+          .colorsUsed = 2,
+          .colorTable = DistinctTable(2),
+          .pixels = {1, 2, 3, 0}},
+         {}},
         {"16 bits has none", {.width = 2, .height = 1, .bitCount = 16, .pixels = {0, 0, 0, 0}}, {}},
-        {"32 bits with bit fields has none", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF0000, 0xFF00, 0xFF}, .pixels = {1, 2, 3, 4}}, {}},
-        {"run-length 8 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 8, .compression = BitmapCompression::RunLength8, .colorTable = table256, .pixels = {4, 7, 0, 1}}, {}},
-        {"run-length 4 bits becomes device dependent", {.width = 4, .height = 1, .bitCount = 4, .compression = BitmapCompression::RunLength4, .colorTable = DistinctTable(16), .pixels = {4, 0x12, 0, 1}}, {}},
+        {"32 bits with bit fields has none",
+         {.width = 1,
+          .height = 1,
+          .bitCount = 32,
+          .compression = BitmapCompression::BitFields,
+          .masks = {0xFF0000, 0xFF00, 0xFF},
+          .pixels = {1, 2, 3, 4}},
+         {}},
+        {"run-length 8 bits becomes device dependent",
+         {.width = 4,
+          .height = 1,
+          .bitCount = 8,
+          .compression = BitmapCompression::RunLength8,
+          .colorTable = table256,
+          .pixels = {4, 7, 0, 1}},
+         {}},
+        {"run-length 4 bits becomes device dependent",
+         {.width = 4,
+          .height = 1,
+          .bitCount = 4,
+          .compression = BitmapCompression::RunLength4,
+          .colorTable = DistinctTable(16),
+          .pixels = {4, 0x12, 0, 1}},
+         {}},
     };
 }
 
@@ -70,8 +131,7 @@ TEST_P(ColorTableTest, ReportsTheFileTableExactly)
     EXPECT_EQ(ReadBitmapFileInfo(MemorySource(file)).dib.ReportedColorTable(), test.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ColorTableTest, testing::ValuesIn(TableCases()),
-                         test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ColorTableTest, testing::ValuesIn(TableCases()), test_names::CaseName);
 
 // Whatever a load keeps, the stored table is every entry the header declares.
 TEST(StoredColorTable, IsEveryDeclaredEntryInOrderWithItsFourthByte)
@@ -85,12 +145,56 @@ TEST(StoredColorTable, IsEveryDeclaredEntryInOrderWithItsFourthByte)
         std::uint64_t storedEntries;
         std::vector<RGBQUAD> expected;
     } cases[] = {
-        {"run-length 8 bits", {.width = 4, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table256, .pixels = {4, 7, 0, 1}}, 256, table256},
-        {"24 bits with an optimisation table", {.width = 1, .height = 1, .bitCount = 24, .colorsUsed = 3, .colorTable = DistinctTable(3), .pixels = {1, 2, 3, 0}}, 3, DistinctTable(3)},
-        {"16 bits, the table after the masks", {.width = 2, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .colorsUsed = 2, .colorTable = DistinctTable(2, 9), .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}, 2, DistinctTable(2, 9)},
-        {"4 bits declaring 20 keeps all 20", {.width = 8, .height = 1, .bitCount = 4, .colorsUsed = 20, .colorTable = DistinctTable(20), .pixels = {0x01, 0x23, 0x45, 0x67}}, 20, DistinctTable(20)},
-        {"8 bits declaring 300 gives the first 256", {.width = 4, .height = 2, .colorsUsed = 300, .colorTable = longTable, .pixels = IndexRows(4, 2)}, 300, table256},
-        {"core header widens entries with 0", {.width = 8, .height = 1, .bitCount = 1, .headerSize = 12, .colorTable = DistinctTable(2), .pixels = {0xFF, 0, 0, 0}}, 2, WithoutFourthByte(DistinctTable(2))},
+        {"run-length 8 bits",
+         {.width = 4,
+          .height = 1,
+          .compression = BitmapCompression::RunLength8,
+          .colorTable = table256,
+          .pixels = {4, 7, 0, 1}},
+         256,
+         table256},
+        {"24 bits with an optimisation table",
+         {.width = 1,
+          .height = 1,
+          .bitCount = 24,
+          .colorsUsed = 3,
+          .colorTable = DistinctTable(3),
+          .pixels = {1, 2, 3, 0}},
+         3,
+         DistinctTable(3)},
+        {"16 bits, the table after the masks",
+         {.width = 2,
+          .height = 1,
+          .bitCount = 16,
+          .compression = BitmapCompression::BitFields,
+          .colorsUsed = 2,
+          .colorTable = DistinctTable(2, 9),
+          .masks = {0xF800, 0x07E0, 0x001F},
+          .pixels = {0, 0, 0, 0}},
+         2,
+         DistinctTable(2, 9)},
+        {"4 bits declaring 20 keeps all 20",
+         {.width = 8,
+          .height = 1,
+          .bitCount = 4,
+          .colorsUsed = 20,
+          .colorTable = DistinctTable(20),
+          .pixels = {0x01, 0x23, 0x45, 0x67}},
+         20,
+         DistinctTable(20)},
+        {"8 bits declaring 300 gives the first 256",
+         {.width = 4, .height = 2, .colorsUsed = 300, .colorTable = longTable, .pixels = IndexRows(4, 2)},
+         300,
+         table256},
+        {"core header widens entries with 0",
+         {.width = 8,
+          .height = 1,
+          .bitCount = 1,
+          .headerSize = 12,
+          .colorTable = DistinctTable(2),
+          .pixels = {0xFF, 0, 0, 0}},
+         2,
+         WithoutFourthByte(DistinctTable(2))},
         {"24 bits without a table", {.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}, 0, {}},
     };
     for (const auto& test : cases) {
@@ -107,8 +211,10 @@ TEST(StoredColorTable, IsEveryDeclaredEntryInOrderWithItsFourthByte)
 TEST(BitmapPixels, IndexedRowsRunBottomUpUnlessHeightIsNegative)
 {
     const auto table = DistinctTable(256);
-    const DecodedBitmap bottomUp = Read(BuildBitmapFile({.width = 3, .height = 2, .colorTable = table, .pixels = IndexRows(3, 2)}));
-    const DecodedBitmap topDown = Read(BuildBitmapFile({.width = 3, .height = -2, .colorTable = table, .pixels = IndexRows(3, 2)}));
+    const DecodedBitmap bottomUp =
+        Read(BuildBitmapFile({.width = 3, .height = 2, .colorTable = table, .pixels = IndexRows(3, 2)}));
+    const DecodedBitmap topDown =
+        Read(BuildBitmapFile({.width = 3, .height = -2, .colorTable = table, .pixels = IndexRows(3, 2)}));
     ASSERT_EQ(bottomUp.pixels.Width(), 3);
     ASSERT_EQ(bottomUp.pixels.Height(), 2);
     for (int x = 0; x < 3; ++x) {
@@ -123,13 +229,15 @@ TEST(BitmapPixels, IndexedRowsRunBottomUpUnlessHeightIsNegative)
 TEST(BitmapPixels, SubByteDepthsReadFromTheHighBitsFirst)
 {
     const auto table = DistinctTable(16);
-    const DecodedBitmap fourBit = Read(BuildBitmapFile({.width = 3, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x1F, 0x70, 0, 0}}));
+    const DecodedBitmap fourBit = Read(
+        BuildBitmapFile({.width = 3, .height = 1, .bitCount = 4, .colorTable = table, .pixels = {0x1F, 0x70, 0, 0}}));
     EXPECT_EQ(fourBit.pixels.Pixel(0, 0), Opaque(table[1]));
     EXPECT_EQ(fourBit.pixels.Pixel(1, 0), Opaque(table[15]));
     EXPECT_EQ(fourBit.pixels.Pixel(2, 0), Opaque(table[7]));
 
     const auto pair = DistinctTable(2);
-    const DecodedBitmap oneBit = Read(BuildBitmapFile({.width = 3, .height = 1, .bitCount = 1, .colorTable = pair, .pixels = {0xA0, 0, 0, 0}}));
+    const DecodedBitmap oneBit =
+        Read(BuildBitmapFile({.width = 3, .height = 1, .bitCount = 1, .colorTable = pair, .pixels = {0xA0, 0, 0, 0}}));
     EXPECT_EQ(oneBit.pixels.Pixel(0, 0), Opaque(pair[1]));
     EXPECT_EQ(oneBit.pixels.Pixel(1, 0), Opaque(pair[0]));
     EXPECT_EQ(oneBit.pixels.Pixel(2, 0), Opaque(pair[1]));
@@ -137,7 +245,8 @@ TEST(BitmapPixels, SubByteDepthsReadFromTheHighBitsFirst)
 
 TEST(BitmapPixels, IndicesPastAShortTableShowBlack)
 {
-    const DecodedBitmap bitmap = Read(BuildBitmapFile({.width = 1, .height = 1, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {200, 0, 0, 0}}));
+    const DecodedBitmap bitmap = Read(BuildBitmapFile(
+        {.width = 1, .height = 1, .colorsUsed = 2, .colorTable = DistinctTable(2), .pixels = {200, 0, 0, 0}}));
     EXPECT_EQ(bitmap.pixels.Pixel(0, 0), Raster::Opaque(0, 0, 0));
 }
 
@@ -156,18 +265,67 @@ TEST_P(DirectColourTest, DecodesTheFirstPixel)
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, DirectColourTest,
-    testing::Values(
-        DirectColourCase{"Bgr24", {.width = 1, .height = 1, .bitCount = 24, .pixels = {0x10, 0x20, 0x30, 0}}, Raster::Opaque(0x30, 0x20, 0x10)},
-        // 0x7FFF in 5-5-5 is white; 0x001F is full blue.
-        DirectColourCase{"Rgb555White", {.width = 1, .height = 1, .bitCount = 16, .pixels = {0xFF, 0x7F, 0, 0}}, Raster::Opaque(255, 255, 255)},
-        DirectColourCase{"Rgb555Blue", {.width = 1, .height = 1, .bitCount = 16, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 255)},
-        DirectColourCase{"Rgb565Green", {.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0xE0, 0x07, 0, 0}}, Raster::Opaque(0, 255, 0)},
-        DirectColourCase{"Bgrx32IgnoresFourthByte", {.width = 1, .height = 1, .bitCount = 32, .pixels = {0x10, 0x20, 0x30, 0x00}}, Raster::Opaque(0x30, 0x20, 0x10)},
-        DirectColourCase{"BitFields32Swapped", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF, 0xFF00, 0xFF0000}, .pixels = {0x10, 0x20, 0x30, 0x40}}, Raster::Opaque(0x10, 0x20, 0x30)},
-        DirectColourCase{"ZeroMasksGiveBlack", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0, 0, 0}, .pixels = {0xFF, 0xFF, 0xFF, 0xFF}}, Raster::Opaque(0, 0, 0)},
-        DirectColourCase{"FullWidthMaskTakesTopByte", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFFFFFFFF, 0, 0}, .pixels = {0, 0, 0, 0xAB}}, Raster::Opaque(0xAB, 0, 0)},
-        DirectColourCase{"OverlappingMasks", {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields, .masks = {0xFF00, 0xFF00, 0xFF}, .pixels = {0x01, 0x80, 0, 0}}, Raster::Opaque(0x80, 0x80, 0x01)},
-        DirectColourCase{"MasksInsideA52ByteHeader", {.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields, .headerSize = 52, .pixels = {0x1F, 0x00, 0, 0}}, Raster::Opaque(0, 0, 0)}),
+    testing::Values(DirectColourCase{"Bgr24",
+                                     {.width = 1, .height = 1, .bitCount = 24, .pixels = {0x10, 0x20, 0x30, 0}},
+                                     Raster::Opaque(0x30, 0x20, 0x10)},
+                    // 0x7FFF in 5-5-5 is white; 0x001F is full blue.
+                    DirectColourCase{"Rgb555White",
+                                     {.width = 1, .height = 1, .bitCount = 16, .pixels = {0xFF, 0x7F, 0, 0}},
+                                     Raster::Opaque(255, 255, 255)},
+                    DirectColourCase{"Rgb555Blue",
+                                     {.width = 1, .height = 1, .bitCount = 16, .pixels = {0x1F, 0x00, 0, 0}},
+                                     Raster::Opaque(0, 0, 255)},
+                    DirectColourCase{"Rgb565Green",
+                                     {.width = 1,
+                                      .height = 1,
+                                      .bitCount = 16,
+                                      .compression = BitmapCompression::BitFields,
+                                      .masks = {0xF800, 0x07E0, 0x001F},
+                                      .pixels = {0xE0, 0x07, 0, 0}},
+                                     Raster::Opaque(0, 255, 0)},
+                    DirectColourCase{"Bgrx32IgnoresFourthByte",
+                                     {.width = 1, .height = 1, .bitCount = 32, .pixels = {0x10, 0x20, 0x30, 0x00}},
+                                     Raster::Opaque(0x30, 0x20, 0x10)},
+                    DirectColourCase{"BitFields32Swapped",
+                                     {.width = 1,
+                                      .height = 1,
+                                      .bitCount = 32,
+                                      .compression = BitmapCompression::BitFields,
+                                      .masks = {0xFF, 0xFF00, 0xFF0000},
+                                      .pixels = {0x10, 0x20, 0x30, 0x40}},
+                                     Raster::Opaque(0x10, 0x20, 0x30)},
+                    DirectColourCase{"ZeroMasksGiveBlack",
+                                     {.width = 1,
+                                      .height = 1,
+                                      .bitCount = 32,
+                                      .compression = BitmapCompression::BitFields,
+                                      .masks = {0, 0, 0},
+                                      .pixels = {0xFF, 0xFF, 0xFF, 0xFF}},
+                                     Raster::Opaque(0, 0, 0)},
+                    DirectColourCase{"FullWidthMaskTakesTopByte",
+                                     {.width = 1,
+                                      .height = 1,
+                                      .bitCount = 32,
+                                      .compression = BitmapCompression::BitFields,
+                                      .masks = {0xFFFFFFFF, 0, 0},
+                                      .pixels = {0, 0, 0, 0xAB}},
+                                     Raster::Opaque(0xAB, 0, 0)},
+                    DirectColourCase{"OverlappingMasks",
+                                     {.width = 1,
+                                      .height = 1,
+                                      .bitCount = 32,
+                                      .compression = BitmapCompression::BitFields,
+                                      .masks = {0xFF00, 0xFF00, 0xFF},
+                                      .pixels = {0x01, 0x80, 0, 0}},
+                                     Raster::Opaque(0x80, 0x80, 0x01)},
+                    DirectColourCase{"MasksInsideA52ByteHeader",
+                                     {.width = 1,
+                                      .height = 1,
+                                      .bitCount = 16,
+                                      .compression = BitmapCompression::BitFields,
+                                      .headerSize = 52,
+                                      .pixels = {0x1F, 0x00, 0, 0}},
+                                     Raster::Opaque(0, 0, 0)}),
     test_names::CaseName);
 
 // Every pixel of 24-bit rows, the last one of each row too, whose fourth
@@ -182,7 +340,8 @@ TEST(BitmapPixels, TwentyFourBitRowsKeepEveryPixelUpToTheRowsEnd)
             for (int x = 0; x < width; ++x)
                 for (int channel = 0; channel < 3; ++channel)
                     rows[std::size_t(y) * stride + 3 * x + channel] = std::uint8_t(16 * y + 4 * x + channel + 1);
-        const DecodedBitmap bitmap = Read(BuildBitmapFile({.width = width, .height = height, .bitCount = 24, .pixels = rows}));
+        const DecodedBitmap bitmap =
+            Read(BuildBitmapFile({.width = width, .height = height, .bitCount = 24, .pixels = rows}));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const std::uint8_t* bgr = &rows[std::size_t(y) * stride + 3 * x];
@@ -208,7 +367,8 @@ TEST(BitmapPixels, MissingPixelDataReadsAsZeroWithoutError)
     EXPECT_EQ(topDown.pixels.Pixel(3, 1), Opaque(table[0]));
 
     // Missing 16-bit pixels are zero through the masks: black.
-    const DecodedBitmap direct = Read(BuildBitmapFile({.width = 2, .height = 2, .bitCount = 16, .pixels = {0xFF, 0x7F}}));
+    const DecodedBitmap direct =
+        Read(BuildBitmapFile({.width = 2, .height = 2, .bitCount = 16, .pixels = {0xFF, 0x7F}}));
     EXPECT_EQ(direct.pixels.Pixel(0, 1), Raster::Opaque(255, 255, 255));
     EXPECT_EQ(direct.pixels.Pixel(1, 1), Raster::Opaque(0, 0, 0));
     EXPECT_EQ(direct.pixels.Pixel(0, 0), Raster::Opaque(0, 0, 0));
@@ -221,7 +381,8 @@ TEST(BitmapPixels, RowsPastTheDataOfALargePictureReadAsEntryZeroAndTakeWrites)
 {
     constexpr int side = 4096;  // 64 MiB decoded, rows of 16 KiB
     const auto table = DistinctTable(256);
-    DecodedBitmap bitmap = Read(BuildBitmapFile({.width = side, .height = side, .colorTable = table, .pixels = IndexRows(side, 1)}));
+    DecodedBitmap bitmap =
+        Read(BuildBitmapFile({.width = side, .height = side, .colorTable = table, .pixels = IndexRows(side, 1)}));
     Raster& pixels = bitmap.pixels;
     ASSERT_EQ(pixels.Height(), side);
     EXPECT_EQ(pixels.Pixel(7, side - 1), Opaque(table[IndexRows(side, 1)[7]]));
@@ -234,7 +395,8 @@ TEST(BitmapPixels, RowsPastTheDataOfALargePictureReadAsEntryZeroAndTakeWrites)
     EXPECT_EQ(pixels.Pixel(1, 0), 0xFF123456u);
     EXPECT_EQ(pixels.Pixel(0, side / 2), 0xFF654321u);
     // Rows 64 apart, a MiB, and the rows around the written ones stay as they were.
-    for (const auto& [x, y] : {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 64}, {1, 256}, {0, side / 2 + 64}, {0, side / 2 - 64}})
+    for (const auto& [x, y] :
+         {std::pair{0, 0}, {2, 0}, {1, 1}, {1, 64}, {1, 256}, {0, side / 2 + 64}, {0, side / 2 - 64}})
         EXPECT_EQ(pixels.Pixel(x, y), Opaque(table[0])) << x << ", " << y;
 }
 
@@ -249,7 +411,8 @@ TEST(BitmapPixels, DataEndingInsideALaterReadBlockLeavesZerosThere)
     std::vector<std::uint8_t> rows(std::size_t(width) * rowsPresent + 10);
     for (std::size_t k = 0; k < rows.size(); ++k)
         rows[k] = static_cast<std::uint8_t>(1 + k % 200);
-    const DecodedBitmap bitmap = Read(BuildBitmapFile({.width = width, .height = height, .colorTable = table, .pixels = rows}));
+    const DecodedBitmap bitmap =
+        Read(BuildBitmapFile({.width = width, .height = height, .colorTable = table, .pixels = rows}));
     auto fileRow = [&](int row) { return bitmap.pixels.Row(height - 1 - row); };  // bottom-up
     EXPECT_EQ(fileRow(0)[0], Opaque(table[1]));
     EXPECT_EQ(fileRow(rowsPresent - 1)[width - 1], Opaque(table[rows[std::size_t(width) * rowsPresent - 1]]));
@@ -275,7 +438,9 @@ TEST(BitmapPixels, VeryWideRowsDecodeInPieces)
     const DecodedBitmap direct = Read(BuildBitmapFile({.width = wide24, .height = 1, .bitCount = 24, .pixels = row24}));
     ASSERT_EQ(direct.pixels.Width(), wide24);
     for (int x = 0; x < wide24; ++x)
-        ASSERT_EQ(direct.pixels.Pixel(x, 0), Raster::Opaque(std::uint8_t(x >> 16), std::uint8_t(x >> 8), std::uint8_t(x))) << x;
+        ASSERT_EQ(direct.pixels.Pixel(x, 0),
+                  Raster::Opaque(std::uint8_t(x >> 16), std::uint8_t(x >> 8), std::uint8_t(x)))
+            << x;
 
     constexpr int wide1 = 9'000'000;  // 1.1 MB a row; pieces of 8 Mi pixels
     std::vector<std::uint8_t> row1((wide1 + 31) / 32 * 4, 0);
@@ -283,7 +448,8 @@ TEST(BitmapPixels, VeryWideRowsDecodeInPieces)
     for (int x : setPixels)
         row1[x / 8] |= std::uint8_t(0x80 >> (x % 8));
     const auto pair = DistinctTable(2);
-    const DecodedBitmap indexed = Read(BuildBitmapFile({.width = wide1, .height = 1, .bitCount = 1, .colorTable = pair, .pixels = row1}));
+    const DecodedBitmap indexed =
+        Read(BuildBitmapFile({.width = wide1, .height = 1, .bitCount = 1, .colorTable = pair, .pixels = row1}));
     for (int x : setPixels) {
         EXPECT_EQ(indexed.pixels.Pixel(x, 0), Opaque(pair[1])) << x;
         if (x > 0 && std::find(std::begin(setPixels), std::end(setPixels), x - 1) == std::end(setPixels)) {
@@ -310,7 +476,12 @@ TEST_P(RunLengthTest, DecodesWithinTheBitmap)
 {
     const RunLengthCase& test = GetParam();
     const auto table = DistinctTable(test.bitCount == 8 ? 256 : 16);
-    const DecodedBitmap bitmap = Read(BuildBitmapFile({.width = test.width, .height = test.height, .bitCount = test.bitCount, .compression = test.compression, .colorTable = table, .pixels = test.data}));
+    const DecodedBitmap bitmap = Read(BuildBitmapFile({.width = test.width,
+                                                       .height = test.height,
+                                                       .bitCount = test.bitCount,
+                                                       .compression = test.compression,
+                                                       .colorTable = table,
+                                                       .pixels = test.data}));
     ASSERT_EQ(bitmap.pixels.Height(), test.height);
     for (int y = 0; y < test.height; ++y)
         for (int x = 0; x < test.width; ++x)
@@ -321,22 +492,79 @@ INSTANTIATE_TEST_SUITE_P(
     Streams, RunLengthTest,
     testing::Values(
         // A run of 3 of index 5, then an absolute run 1 2 3 (padded), end of line, a run on the upper row, end.
-        RunLengthCase{"Rle8RunsAndAbsolute", 8, BitmapCompression::RunLength8, 6, 2, {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1}, {{9, 9, 0, 0, 0, 0}, {5, 5, 5, 1, 2, 3}}},
+        RunLengthCase{"Rle8RunsAndAbsolute",
+                      8,
+                      BitmapCompression::RunLength8,
+                      6,
+                      2,
+                      {3, 5, 0, 3, 1, 2, 3, 0, 0, 0, 2, 9, 0, 1},
+                      {{9, 9, 0, 0, 0, 0}, {5, 5, 5, 1, 2, 3}}},
         RunLengthCase{"Rle8RunOverrunsTheRow", 8, BitmapCompression::RunLength8, 2, 1, {200, 7, 0, 1}, {{7, 7}}},
-        RunLengthCase{"Rle8DeltaSkipsPixels", 8, BitmapCompression::RunLength8, 3, 2, {0, 2, 1, 1, 1, 4, 0, 1}, {{0, 4, 0}, {0, 0, 0}}},
-        RunLengthCase{"Rle8DeltaPastTheTopStops", 8, BitmapCompression::RunLength8, 2, 2, {0, 2, 0, 9, 1, 4, 0, 1}, {{0, 0}, {0, 0}}},
-        RunLengthCase{"Rle8AbsoluteOverrunsTheRow", 8, BitmapCompression::RunLength8, 2, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {{1, 2}}},
+        RunLengthCase{"Rle8DeltaSkipsPixels",
+                      8,
+                      BitmapCompression::RunLength8,
+                      3,
+                      2,
+                      {0, 2, 1, 1, 1, 4, 0, 1},
+                      {{0, 4, 0}, {0, 0, 0}}},
+        RunLengthCase{"Rle8DeltaPastTheTopStops",
+                      8,
+                      BitmapCompression::RunLength8,
+                      2,
+                      2,
+                      {0, 2, 0, 9, 1, 4, 0, 1},
+                      {{0, 0}, {0, 0}}},
+        RunLengthCase{
+            "Rle8AbsoluteOverrunsTheRow", 8, BitmapCompression::RunLength8, 2, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {{1, 2}}},
         RunLengthCase{"Rle8EndsEarly", 8, BitmapCompression::RunLength8, 3, 1, {2, 6}, {{6, 6, 0}}},
-        RunLengthCase{"Rle8AbsoluteRunEndsEarly", 8, BitmapCompression::RunLength8, 5, 1, {0, 5, 1, 2}, {{1, 2, 0, 0, 0}}},
+        RunLengthCase{
+            "Rle8AbsoluteRunEndsEarly", 8, BitmapCompression::RunLength8, 5, 1, {0, 5, 1, 2}, {{1, 2, 0, 0, 0}}},
         // A delta of 255 across: the run after it falls past the row and is dropped.
-        RunLengthCase{"Rle8DeltaPastTheRow", 8, BitmapCompression::RunLength8, 2, 2, {1, 3, 0, 2, 255, 0, 1, 4, 0, 0, 1, 5, 0, 1}, {{5, 0}, {3, 0}}},
+        RunLengthCase{"Rle8DeltaPastTheRow",
+                      8,
+                      BitmapCompression::RunLength8,
+                      2,
+                      2,
+                      {1, 3, 0, 2, 255, 0, 1, 4, 0, 0, 1, 5, 0, 1},
+                      {{5, 0}, {3, 0}}},
         // A delta of 255 across and up leaves the bitmap; nothing after it is drawn.
-        RunLengthCase{"Rle8DeltaPastTheRowAndTheTop", 8, BitmapCompression::RunLength8, 2, 2, {1, 3, 0, 2, 255, 255, 1, 4, 0, 1}, {{0, 0}, {3, 0}}},
-        RunLengthCase{"Rle8AbsoluteRunPastTheRowOnTheTopRow", 8, BitmapCompression::RunLength8, 2, 2, {0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1}, {{1, 2}, {0, 0}}},
-        RunLengthCase{"Rle4RunOverrunsTheLastRow", 4, BitmapCompression::RunLength4, 3, 1, {9, 0x12, 0, 0, 4, 0x34, 0, 1}, {{1, 2, 1}}},
-        RunLengthCase{"Rle8MoreLinesThanTheBitmap", 8, BitmapCompression::RunLength8, 1, 1, {1, 3, 0, 0, 1, 4, 0, 0, 1, 5}, {{3}}},
-        RunLengthCase{"Rle4AlternatesNibbles", 4, BitmapCompression::RunLength4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
-        RunLengthCase{"Rle4AbsoluteOddCount", 4, BitmapCompression::RunLength4, 4, 1, {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1}, {{3, 4, 5, 0}}}),
+        RunLengthCase{"Rle8DeltaPastTheRowAndTheTop",
+                      8,
+                      BitmapCompression::RunLength8,
+                      2,
+                      2,
+                      {1, 3, 0, 2, 255, 255, 1, 4, 0, 1},
+                      {{0, 0}, {3, 0}}},
+        RunLengthCase{"Rle8AbsoluteRunPastTheRowOnTheTopRow",
+                      8,
+                      BitmapCompression::RunLength8,
+                      2,
+                      2,
+                      {0, 0, 0, 6, 1, 2, 3, 4, 5, 6, 0, 1},
+                      {{1, 2}, {0, 0}}},
+        RunLengthCase{"Rle4RunOverrunsTheLastRow",
+                      4,
+                      BitmapCompression::RunLength4,
+                      3,
+                      1,
+                      {9, 0x12, 0, 0, 4, 0x34, 0, 1},
+                      {{1, 2, 1}}},
+        RunLengthCase{"Rle8MoreLinesThanTheBitmap",
+                      8,
+                      BitmapCompression::RunLength8,
+                      1,
+                      1,
+                      {1, 3, 0, 0, 1, 4, 0, 0, 1, 5},
+                      {{3}}},
+        RunLengthCase{
+            "Rle4AlternatesNibbles", 4, BitmapCompression::RunLength4, 5, 1, {5, 0x12, 0, 1}, {{1, 2, 1, 2, 1}}},
+        RunLengthCase{"Rle4AbsoluteOddCount",
+                      4,
+                      BitmapCompression::RunLength4,
+                      4,
+                      1,
+                      {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1},
+                      {{3, 4, 5, 0}}}),
     test_names::CaseName);
 
 // --- Refusals ------------------------------------------------------------------
@@ -392,19 +620,43 @@ std::vector<RefusalCase> RefusalCases()
         {"HeaderSizeOfGigabytes", [] { return With(Valid8Bit(), HeaderSizeField, 0xFFFFFFF0); }, StreamRead},
         {"BitsPerPixel30000", [] { return With(Valid8Bit(), BitCountField, 30000, 2); }, NotValid},
         {"BitsPerPixel7", [] { return With(Valid8Bit(), BitCountField, 7, 2); }, NotValid},
-        {"CoreHeader16Bits", [] { return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .headerSize = 12, .pixels = {0, 0, 0, 0}}); }, NotValid},
+        {"CoreHeader16Bits",
+         [] {
+             return BuildBitmapFile(
+                 {.width = 1, .height = 1, .bitCount = 16, .headerSize = 12, .pixels = {0, 0, 0, 0}});
+         },
+         NotValid},
         {"JpegCompression", [] { return With(Valid8Bit(), CompressionField, 4); }, NotValid},
-        {"Rle8At4Bits", [] { return With(With(Valid8Bit(), BitCountField, 4, 2), CompressionField, std::uint32_t(BitmapCompression::RunLength8)); }, NotValid},
-        {"BitFieldsAt8Bits", [] { return With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::BitFields)); }, NotValid},
-        {"RunLengthTopDown", [] { return With(With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::RunLength8)), HeightField, std::uint32_t(-2)); }, NotValid},
-        {"BitFieldMasksCutShort", [] { return Bytes(BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields})); }, StreamRead},
+        {"Rle8At4Bits",
+         [] {
+             return With(With(Valid8Bit(), BitCountField, 4, 2), CompressionField,
+                         std::uint32_t(BitmapCompression::RunLength8));
+         },
+         NotValid},
+        {"BitFieldsAt8Bits",
+         [] { return With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::BitFields)); }, NotValid},
+        {"RunLengthTopDown",
+         [] {
+             return With(With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::RunLength8)), HeightField,
+                         std::uint32_t(-2));
+         },
+         NotValid},
+        {"BitFieldMasksCutShort",
+         [] {
+             return Bytes(BuildBitmapFile(
+                 {.width = 1, .height = 1, .bitCount = 32, .compression = BitmapCompression::BitFields}));
+         },
+         StreamRead},
         {"WidthZero", [] { return With(Valid8Bit(), WidthField, 0); }, NotValid},
         {"WidthNegative", [] { return With(Valid8Bit(), WidthField, std::uint32_t(-4)); }, NotValid},
         {"HeightZero", [] { return With(Valid8Bit(), HeightField, 0); }, NotValid},
         {"HeightInt32Min", [] { return With(Valid8Bit(), HeightField, 0x80000000u); }, NotValid},
-        {"NegativeWidthAndHeightInt32Min", [] { return With(With(Valid8Bit(), WidthField, std::uint32_t(-4)), HeightField, 0x80000000u); }, NotValid},
-        {"BitsPerPixelAndPlanes30000", [] { return With(With(Valid8Bit(), BitCountField, 30000, 2), PlanesField, 30000, 2); }, NotValid},
-        {"ColourCount0x12341234At24Bits", [] { return With(With(Valid8Bit(), BitCountField, 24, 2), ColorsUsedField, 0x12341234); }, StreamRead},
+        {"NegativeWidthAndHeightInt32Min",
+         [] { return With(With(Valid8Bit(), WidthField, std::uint32_t(-4)), HeightField, 0x80000000u); }, NotValid},
+        {"BitsPerPixelAndPlanes30000",
+         [] { return With(With(Valid8Bit(), BitCountField, 30000, 2), PlanesField, 30000, 2); }, NotValid},
+        {"ColourCount0x12341234At24Bits",
+         [] { return With(With(Valid8Bit(), BitCountField, 24, 2), ColorsUsedField, 0x12341234); }, StreamRead},
     };
 }
 
@@ -424,8 +676,7 @@ TEST_P(RefusalTest, EndsWithTheReadersMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RefusalTest, testing::ValuesIn(RefusalCases()),
-                         test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, RefusalTest, testing::ValuesIn(RefusalCases()), test_names::CaseName);
 
 // Size fields that a reader does not need may lie freely; the pixel offset
 // may point past the end, which leaves every pixel missing.

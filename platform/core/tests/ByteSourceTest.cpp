@@ -22,7 +22,8 @@ std::vector<std::uint8_t> Numbered(std::size_t size)
 FolderEntry EntryFor(const std::filesystem::path& file)
 {
     TSearchRec rec;
-    for (int result = FindFirst((file.parent_path() / "*.*").string(), faAnyFile, rec); result == 0; result = FindNext(rec))
+    for (int result = FindFirst((file.parent_path() / "*.*").string(), faAnyFile, rec); result == 0;
+         result = FindNext(rec))
         if (rec.Name == file.filename().string())
             return CurrentEntry(rec);
     return {};
@@ -40,8 +41,8 @@ struct ReadCase {
 TEST(FileSource, ReadsGiveTheFilesBytesOnBothSidesOfTheFirstFourKilobytes)
 {
     const ReadCase cases[] = {
-        {0, 0, 10},          {14, 0, 14},      {14, 10, 10},     {14, 14, 1},     {1078, 0, 1078},
-        {4096, 4000, 200},   {4097, 4090, 20}, {4097, 4096, 1},  {10000, 0, 10000}, {10000, 4095, 2},
+        {0, 0, 10},          {14, 0, 14},      {14, 10, 10},      {14, 14, 1},         {1078, 0, 1078},
+        {4096, 4000, 200},   {4097, 4090, 20}, {4097, 4096, 1},   {10000, 0, 10000},   {10000, 4095, 2},
         {10000, 5000, 6000}, {10000, 9999, 5}, {10000, 20000, 5}, {70000, 100, 65536},
     };
     TemporaryFolder folder;
@@ -61,9 +62,11 @@ TEST(FileSource, ReadsGiveTheFilesBytesOnBothSidesOfTheFirstFourKilobytes)
             EXPECT_FALSE(source.Reaches(c.fileSize + 1)) << where;
             std::vector<std::uint8_t> out(c.length, 0xEE);
             const std::size_t got = source.ReadAt(c.offset, out);
-            const std::size_t expected = c.offset >= c.fileSize ? 0 : std::min<std::uint64_t>(c.length, c.fileSize - c.offset);
+            const std::size_t expected =
+                c.offset >= c.fileSize ? 0 : std::min<std::uint64_t>(c.length, c.fileSize - c.offset);
             ASSERT_EQ(got, expected) << where;
-            EXPECT_TRUE(std::equal(out.begin(), out.begin() + got, content.begin() + std::ptrdiff_t(std::min<std::uint64_t>(c.offset, c.fileSize))))
+            EXPECT_TRUE(std::equal(out.begin(), out.begin() + got,
+                                   content.begin() + std::ptrdiff_t(std::min<std::uint64_t>(c.offset, c.fileSize))))
                 << where;
             EXPECT_EQ(source.Size(), c.fileSize) << where;
         }

@@ -4,8 +4,8 @@
 #include "Exceptions.h"
 #include "PictureBytes.h"
 #include "PictureColorTable.h"
-#include "SystemErrorCodes.h"
 #include "SysUtils.h"
+#include "SystemErrorCodes.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ TEST(Canvas, FillRectLeavesTheRightColumnAndBottomRowAndClipsSilently)
             EXPECT_EQ(canvas.Pixels(x, y), inside ? RGBToColor(48, 32, 16) : clWhite) << x << "," << y;
         }
     canvas.Brush.Color = clBlack;
-    canvas.FillRect(Rect(4, -10, 100, 100));   // runs off three edges
-    canvas.FillRect(Rect(50, 50, 60, 60));     // wholly outside
-    canvas.FillRect(Rect(3, 3, 1, 1));         // inverted
+    canvas.FillRect(Rect(4, -10, 100, 100));  // runs off three edges
+    canvas.FillRect(Rect(50, 50, 60, 60));    // wholly outside
+    canvas.FillRect(Rect(3, 3, 1, 1));        // inverted
     EXPECT_EQ(canvas.Pixels(5, 0), clBlack);
     EXPECT_EQ(canvas.Pixels(3, 3), clWhite);
 }
@@ -53,7 +53,8 @@ TEST(Canvas, SameSurfaceOnEveryAccessAndFillsReportTheChange)
 TEST(ColorTableRead, CopiesWhatTheBitmapHasAndLeavesTheRest)
 {
     const auto table = DistinctTable(100);
-    const Bytes file = BuildBitmapFile({.width = 2, .height = 2, .colorsUsed = 100, .colorTable = table, .pixels = IndexRows(2, 2)});
+    const Bytes file =
+        BuildBitmapFile({.width = 2, .height = 2, .colorsUsed = 100, .colorTable = table, .pixels = IndexRows(2, 2)});
     TBitmap bitmap;
     bitmap.LoadFromSource(MemorySource(file));
     bitmap.Canvas().FillRect(Rect(0, 0, 2, 2));  // fills never touch the table
@@ -95,7 +96,8 @@ protected:
     }
 
     TemporaryFolder folder_;
-    const Bytes bitmap_ = BuildBitmapFile({.width = 2, .height = 2, .colorTable = DistinctTable(256), .pixels = IndexRows(2, 2)});
+    const Bytes bitmap_ =
+        BuildBitmapFile({.width = 2, .height = 2, .colorTable = DistinctTable(256), .pixels = IndexRows(2, 2)});
 };
 
 TEST_F(PictureFileTest, ExtensionIsMatchedWithoutRegardToCase)
@@ -121,9 +123,11 @@ TEST_F(PictureFileTest, EntriesThatCannotBeOpenedNameThePathAndTheReason)
     TPicture picture;
     fs::create_directories(folder_ / "folder.bmp");
     const std::string folderPath = (folder_ / "folder.bmp").string();
-    EXPECT_EQ(MessageOf(picture, folderPath), "Cannot open file \"" + folderPath + "\". " + SysErrorMessage(system_error_codes::FolderOpenedAsFile));
+    EXPECT_EQ(MessageOf(picture, folderPath),
+              "Cannot open file \"" + folderPath + "\". " + SysErrorMessage(system_error_codes::FolderOpenedAsFile));
     const std::string missing = (folder_ / "gone.bmp").string();
-    EXPECT_EQ(MessageOf(picture, missing), "Cannot open file \"" + missing + "\". " + SysErrorMessage(system_error_codes::FileNotFound));
+    EXPECT_EQ(MessageOf(picture, missing),
+              "Cannot open file \"" + missing + "\". " + SysErrorMessage(system_error_codes::FileNotFound));
 }
 
 TEST_F(PictureFileTest, AFailedLoadKeepsThePreviousPicture)
@@ -166,7 +170,8 @@ std::string LoadedTableOrMessage(const std::string& path, std::vector<RGBQUAD>& 
 }
 
 // From the path, or from the entry of an open folder as palette-extract reads folders.
-std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUAD>& table, const FolderEntry& entry = {})
+std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUAD>& table,
+                                     const FolderEntry& entry = {})
 {
     try {
         const PictureColorTable picture = ReadPictureColorTable(path, entry);
@@ -184,7 +189,8 @@ std::string HeaderReadTableOrMessage(const std::string& path, std::vector<RGBQUA
 std::string FolderEntryReadTableOrMessage(const std::filesystem::path& path, std::vector<RGBQUAD>& table)
 {
     TSearchRec rec;
-    for (int result = FindFirst((path.parent_path() / "*.*").string(), faAnyFile, rec); result == 0; result = FindNext(rec))
+    for (int result = FindFirst((path.parent_path() / "*.*").string(), faAnyFile, rec); result == 0;
+         result = FindNext(rec))
         if (rec.Name == path.filename().string())
             return HeaderReadTableOrMessage(path.string(), table, CurrentEntry(rec));
     return "not found";
@@ -196,12 +202,12 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
     Bytes badSignature = bitmap_;
     badSignature[0] = 'X';  // signature
     Bytes badPlanes = bitmap_;
-    badPlanes[26] = 2;  // planes
+    badPlanes[26] = 2;                                                       // planes
     const Bytes tableCutShort(bitmap_.begin(), bitmap_.begin() + 54 + 100);  // 25 of 256 entries
     // A declared table of 2000 entries ends at 54 + 8000, past the first 4 KiB
     // that the reader takes at once; only such a table needs the file's size.
-    const Bytes longTable = BuildBitmapFile({.width = 2, .height = 1, .colorsUsed = 2000, .colorTable = DistinctTable(2000),
-                                             .pixels = {0, 1, 0, 0}});
+    const Bytes longTable = BuildBitmapFile(
+        {.width = 2, .height = 1, .colorsUsed = 2000, .colorTable = DistinctTable(2000), .pixels = {0, 1, 0, 0}});
     const Bytes longTableCutAtHead(longTable.begin(), longTable.begin() + 4096);
     const Bytes longTableCutPastHead(longTable.begin(), longTable.begin() + 6000);
     Bytes exactlyHead = bitmap_;  // the first read fills its 4096 bytes, and the file ends there
@@ -214,22 +220,42 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
     };
     const std::vector<Case> cases = {
         {"eight.bmp", bitmap_, "ok", 256},
-        {"hundred.bmp", BuildBitmapFile({.width = 2, .height = 1, .colorsUsed = 100, .colorTable = DistinctTable(100),
-                                         .pixels = {0, 1, 0, 0}}), "ok", 100},
-        {"four.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16),
-                                      .pixels = {0x01, 0, 0, 0}}), "ok", 16},
-        {"one.bmp", BuildBitmapFile({.width = 2, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2),
-                                     .pixels = {0x40, 0, 0, 0}}), "ok", 2},
-        {"core.bmp", BuildBitmapFile({.width = 1, .height = 1, .headerSize = 12, .colorTable = table,
-                                      .pixels = {0, 0, 0, 0}}), "ok", 256},
+        {"hundred.bmp",
+         BuildBitmapFile(
+             {.width = 2, .height = 1, .colorsUsed = 100, .colorTable = DistinctTable(100), .pixels = {0, 1, 0, 0}}),
+         "ok", 100},
+        {"four.bmp",
+         BuildBitmapFile(
+             {.width = 2, .height = 1, .bitCount = 4, .colorTable = DistinctTable(16), .pixels = {0x01, 0, 0, 0}}),
+         "ok", 16},
+        {"one.bmp",
+         BuildBitmapFile(
+             {.width = 2, .height = 1, .bitCount = 1, .colorTable = DistinctTable(2), .pixels = {0x40, 0, 0, 0}}),
+         "ok", 2},
+        {"core.bmp",
+         BuildBitmapFile({.width = 1, .height = 1, .headerSize = 12, .colorTable = table, .pixels = {0, 0, 0, 0}}),
+         "ok", 256},
         // More entries declared than 8 bits can index: only 256 are kept.
-        {"overfull.bmp", BuildBitmapFile({.width = 1, .height = 1, .colorsUsed = 300, .colorTable = DistinctTable(300),
-                                          .pixels = {0, 0, 0, 0}}), "ok", 256},
-        {"rle.bmp", BuildBitmapFile({.width = 2, .height = 1, .compression = BitmapCompression::RunLength8, .colorTable = table,
-                                     .pixels = {2, 1, 0, 1}}), "ok"},
+        {"overfull.bmp",
+         BuildBitmapFile(
+             {.width = 1, .height = 1, .colorsUsed = 300, .colorTable = DistinctTable(300), .pixels = {0, 0, 0, 0}}),
+         "ok", 256},
+        {"rle.bmp",
+         BuildBitmapFile({.width = 2,
+                          .height = 1,
+                          .compression = BitmapCompression::RunLength8,
+                          .colorTable = table,
+                          .pixels = {2, 1, 0, 1}}),
+         "ok"},
         {"true.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}), "ok"},
-        {"fields.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 16, .compression = BitmapCompression::BitFields,
-                                        .masks = {0xF800, 0x07E0, 0x001F}, .pixels = {0, 0, 0, 0}}), "ok"},
+        {"fields.bmp",
+         BuildBitmapFile({.width = 1,
+                          .height = 1,
+                          .bitCount = 16,
+                          .compression = BitmapCompression::BitFields,
+                          .masks = {0xF800, 0x07E0, 0x001F},
+                          .pixels = {0, 0, 0, 0}}),
+         "ok"},
         {"empty.bmp", {}, "ok"},
         {"short.bmp", Bytes{'B', 'M', 0, 0}, Messages::StreamReadError},
         {"signature.bmp", badSignature, Messages::BitmapImageIsNotValid},
@@ -241,7 +267,8 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
         {"exactly-head.bmp", exactlyHead, "ok", 256},
         {"notes.txt", Bytes{'h', 'i'}, "Unknown picture file extension (.txt)"},
         {"noextension", bitmap_, "Unknown picture file extension (.)"},
-        {"icon.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}), Messages::CanOnlyModifyBitmap},
+        {"icon.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}),
+         Messages::CanOnlyModifyBitmap},
         {"meta.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 100, 50, 1440), Messages::CanOnlyModifyBitmap},
         {"broken.emf", Bytes{1, 0, 0, 0}, Messages::MetafileIsNotValid},
     };
@@ -324,7 +351,8 @@ TEST_F(PictureFileTest, HeaderAndTableReadNamesTheKindAndKeepsTheHeader)
     EXPECT_FALSE(ReadPictureColorTable(Write("empty.bmp", {})).header.has_value());
     // An icon is opened, never decoded: even a broken one reads as an icon.
     EXPECT_EQ(ReadPictureColorTable(Write("b.ico", Bytes{9, 9})).kind, PictureKind::Icon);
-    EXPECT_EQ(ReadPictureColorTable(Write("c.Emf", picture_bytes::BuildEnhancedMetafile())).kind, PictureKind::Metafile);
+    EXPECT_EQ(ReadPictureColorTable(Write("c.Emf", picture_bytes::BuildEnhancedMetafile())).kind,
+              PictureKind::Metafile);
     EXPECT_EQ(PictureKindOfFile("x/y.wmf"), PictureKind::Metafile);
     EXPECT_THROW(PictureKindOfFile("x.bmp/y"), EInvalidGraphic);
 }

@@ -16,9 +16,9 @@ namespace {
 
 using test_names::PrintTo;
 
-using picture_bytes::Bytes;
 using picture_bytes::BuildIconDib;
 using picture_bytes::BuildIconFile;
+using picture_bytes::Bytes;
 using picture_bytes::IconDibLayout;
 using picture_bytes::IconEntryField;
 using picture_bytes::IconImage;
@@ -121,48 +121,61 @@ TEST_P(DibImageTest, DecodesColoursAndMask)
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, DibImageTest,
-    testing::Values(
-        DibImageCase{"OneBit", 1, 0, {{0x10, 0x20, 0x30, 0}, {0x40, 0x50, 0x60, 0}},
-                     {0xA0, 0, 0, 0,    // bottom row: 1 0 1
-                      0x60, 0, 0, 0},   // top row: 0 1 1
-                     CornerMask,
-                     {0xFF302010, 0xFF605040, 0x00605040,
-                      0x00605040, 0xFF302010, 0xFF605040}},
-        DibImageCase{"FourBit", 4, 3, ThreeColours,
-                     {0x20, 0x10, 0, 0,    // bottom row: 2 0 1
-                      0x12, 0x00, 0, 0},   // top row: 1 2 0
-                     CornerMask,
-                     {Colour1, Colour2, Clear(Colour0),
-                      Clear(Colour2), Colour0, Colour1}},
-        DibImageCase{"EightBit", 8, 3, ThreeColours,
-                     {0, 2, 1, 0,    // bottom row
-                      2, 1, 0, 0},   // top row
-                     CornerMask,
-                     {Colour2, Colour1, Clear(Colour0),
-                      Clear(Colour0), Colour2, Colour1}},
-        // All alpha bytes zero: an icon from before alpha, so the mask decides.
-        DibImageCase{"ThirtyTwoBitWithoutAlpha", 32, 0, {},
-                     {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0, 0x99, 0x88, 0x77, 0,    // bottom row, BGRA
-                      0xCC, 0xBB, 0xAA, 0, 0xFF, 0xEE, 0xDD, 0, 0x03, 0x02, 0x01, 0},   // top row
-                     CornerMask,
-                     {0xFFAABBCC, 0xFFDDEEFF, 0x00010203,
-                      0x00112233, 0xFF445566, 0xFF778899}},
-        DibImageCase{"MaskMissingIsOpaque", 8, 3, ThreeColours,
-                     {0, 2, 1, 0, 2, 1, 0, 0},
-                     {},
-                     {Colour2, Colour1, Colour0,
-                      Colour0, Colour2, Colour1}},
-        DibImageCase{"MaskCutAfterBottomRow", 8, 3, ThreeColours,
-                     {0, 2, 1, 0, 2, 1, 0, 0},
-                     {0x80, 0, 0, 0},
-                     {Colour2, Colour1, Colour0,
-                      Clear(Colour0), Colour2, Colour1}},
-        // As with bitmaps, a picture cut short is shown whole: missing indices are 0.
-        DibImageCase{"ColourRowsCutAfterBottomRow", 8, 3, ThreeColours,
-                     {0, 2, 1, 0},
-                     {},
-                     {Colour0, Colour0, Colour0,
-                      Colour0, Colour2, Colour1}}),
+    testing::Values(DibImageCase{"OneBit",
+                                 1,
+                                 0,
+                                 {{0x10, 0x20, 0x30, 0}, {0x40, 0x50, 0x60, 0}},
+                                 {0xA0, 0, 0, 0,   // bottom row: 1 0 1
+                                  0x60, 0, 0, 0},  // top row: 0 1 1
+                                 CornerMask,
+                                 {0xFF302010, 0xFF605040, 0x00605040, 0x00605040, 0xFF302010, 0xFF605040}},
+                    DibImageCase{"FourBit",
+                                 4,
+                                 3,
+                                 ThreeColours,
+                                 {0x20, 0x10, 0, 0,   // bottom row: 2 0 1
+                                  0x12, 0x00, 0, 0},  // top row: 1 2 0
+                                 CornerMask,
+                                 {Colour1, Colour2, Clear(Colour0), Clear(Colour2), Colour0, Colour1}},
+                    DibImageCase{"EightBit",
+                                 8,
+                                 3,
+                                 ThreeColours,
+                                 {0, 2, 1, 0,   // bottom row
+                                  2, 1, 0, 0},  // top row
+                                 CornerMask,
+                                 {Colour2, Colour1, Clear(Colour0), Clear(Colour0), Colour2, Colour1}},
+                    // All alpha bytes zero: an icon from before alpha, so the mask decides.
+                    DibImageCase{"ThirtyTwoBitWithoutAlpha",
+                                 32,
+                                 0,
+                                 {},
+                                 {0x33, 0x22, 0x11, 0, 0x66, 0x55, 0x44, 0, 0x99, 0x88, 0x77, 0,   // bottom row, BGRA
+                                  0xCC, 0xBB, 0xAA, 0, 0xFF, 0xEE, 0xDD, 0, 0x03, 0x02, 0x01, 0},  // top row
+                                 CornerMask,
+                                 {0xFFAABBCC, 0xFFDDEEFF, 0x00010203, 0x00112233, 0xFF445566, 0xFF778899}},
+                    DibImageCase{"MaskMissingIsOpaque",
+                                 8,
+                                 3,
+                                 ThreeColours,
+                                 {0, 2, 1, 0, 2, 1, 0, 0},
+                                 {},
+                                 {Colour2, Colour1, Colour0, Colour0, Colour2, Colour1}},
+                    DibImageCase{"MaskCutAfterBottomRow",
+                                 8,
+                                 3,
+                                 ThreeColours,
+                                 {0, 2, 1, 0, 2, 1, 0, 0},
+                                 {0x80, 0, 0, 0},
+                                 {Colour2, Colour1, Colour0, Clear(Colour0), Colour2, Colour1}},
+                    // As with bitmaps, a picture cut short is shown whole: missing indices are 0.
+                    DibImageCase{"ColourRowsCutAfterBottomRow",
+                                 8,
+                                 3,
+                                 ThreeColours,
+                                 {0, 2, 1, 0},
+                                 {},
+                                 {Colour0, Colour0, Colour0, Colour0, Colour2, Colour1}}),
     test_names::CaseName);
 
 TEST(IconReaderTest, ThirtyTwoBitAlphaWinsOverMask)
@@ -171,7 +184,7 @@ TEST(IconReaderTest, ThirtyTwoBitAlphaWinsOverMask)
     layout.width = 2;
     layout.height = 1;
     layout.colorRows = {0x01, 0x02, 0x03, 0x80,   // half transparent, though the mask says transparent
-                      0x04, 0x05, 0x06, 0x00};  // transparent, though the mask says opaque
+                        0x04, 0x05, 0x06, 0x00};  // transparent, though the mask says opaque
     layout.maskRows = {0x80, 0, 0, 0};
 
     const DecodedIcon icon = Read(SingleImageIcon(BuildIconDib(layout)));
@@ -181,8 +194,7 @@ TEST(IconReaderTest, ThirtyTwoBitAlphaWinsOverMask)
 
 TEST(IconReaderTest, PngImageKeepsItsAlpha)
 {
-    const std::vector<std::uint32_t> pixels = {0x80112233, 0x00445566, 0xFF778899,
-                                               0x01AABBCC, 0xFEDDEEFF, 0x7F010203};
+    const std::vector<std::uint32_t> pixels = {0x80112233, 0x00445566, 0xFF778899, 0x01AABBCC, 0xFEDDEEFF, 0x7F010203};
     IconImage entry;
     entry.width = 3;
     entry.height = 2;
@@ -373,11 +385,11 @@ std::vector<InvalidCase> InvalidCases()
     return {
         {"EmptyFile", {}},
         {"HeaderCutShort", Bytes(valid.begin(), valid.begin() + 4)},
-        {"ReservedNotZero", PatchedByte(valid, 0, 1)},  // reserved
-        {"CursorType", PatchedByte(valid, 2, 2)},       // resource type
-        {"TypeZero", PatchedByte(valid, 2, 0)},         // resource type
-        {"NoImages", PatchedByte(valid, 4, 0)},         // image count
-        {"DirectoryPastTheEnd", PatchedByte(PatchedByte(valid, 4, 0xFF), 5, 0xFF)},  // image count: 65535
+        {"ReservedNotZero", PatchedByte(valid, 0, 1)},                                 // reserved
+        {"CursorType", PatchedByte(valid, 2, 2)},                                      // resource type
+        {"TypeZero", PatchedByte(valid, 2, 0)},                                        // resource type
+        {"NoImages", PatchedByte(valid, 4, 0)},                                        // image count
+        {"DirectoryPastTheEnd", PatchedByte(PatchedByte(valid, 4, 0xFF), 5, 0xFF)},    // image count: 65535
         {"ImageRunsPastTheEnd", Patched(valid, IconEntryField(0, 8), imageSize + 1)},  // image size
         {"ImageStartsAtTheEnd",
          Patched(valid, IconEntryField(0, 12), static_cast<std::uint32_t>(valid.size()))},  // image offset
@@ -388,7 +400,7 @@ std::vector<InvalidCase> InvalidCases()
         {"UnchosenImageOutside", Patched(twoImages, IconEntryField(1, 8), 0x1000)},  // image size
         {"UnchosenImageOfZeroBytes", Patched(twoImages, IconEntryField(1, 8), 0)},   // image size
         // The image starts at the icon header, which is no image header.
-        {"ImageOverlapsTheDirectory", Patched(valid, IconEntryField(0, 12), 0)},  // image offset
+        {"ImageOverlapsTheDirectory", Patched(valid, IconEntryField(0, 12), 0)},     // image offset
         {"ImageSizeOfGigabytes", Patched(valid, IconEntryField(0, 8), 0xFFFFFF00)},  // image size
         {"PngSignatureThenGarbage", WithImage(Bytes(pngSignature).Append(Bytes(30, 0xAB)))},
         {"PngOverThePixelLimit", WithImage(picture_bytes::BuildPng(16385, 16384, smallRgba))},
@@ -401,14 +413,13 @@ std::vector<InvalidCase> InvalidCases()
         // A 1 by 1 picture whose data inflates to 8 MiB: a deflate bomb.
         {"PngInflatesPastItsSize", WithImage(picture_bytes::BuildPng(1, 1, picture_bytes::ZlibZeros(8 << 20)))},
         // Half of the 40-byte header, with the image size saying so.
-        {"DibHeaderCutShort",
-         Patched(Bytes(valid.begin(), valid.begin() + ImageStart + 20), IconEntryField(0, 8), 20)},
+        {"DibHeaderCutShort", Patched(Bytes(valid.begin(), valid.begin() + ImageStart + 20), IconEntryField(0, 8), 20)},
         {"DibTableCutShort", Patched(valid, ImageStart + 32, 0)},  // colours used: 0, so 256 entries
         // The bitmap reader's own refusal becomes the icon's.
-        {"DibTwoPlanes", PatchedByte(valid, ImageStart + 12, 2)},  // planes
+        {"DibTwoPlanes", PatchedByte(valid, ImageStart + 12, 2)},                        // planes
         {"DibTopDown", Patched(valid, ImageStart + 8, static_cast<std::uint32_t>(-4))},  // height
-        {"DibRunLength", Patched(valid, ImageStart + 16, 1)},  // compression: BI_RLE8
-        {"DibHeightLeavesNoRows", Patched(valid, ImageStart + 8, 1)},  // height: half of 1 is no row
+        {"DibRunLength", Patched(valid, ImageStart + 16, 1)},                            // compression: BI_RLE8
+        {"DibHeightLeavesNoRows", Patched(valid, ImageStart + 8, 1)},                    // height: half of 1 is no row
     };
 }
 
@@ -431,7 +442,6 @@ TEST_P(InvalidIconTest, IsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InvalidIconTest, testing::ValuesIn(InvalidCases()),
-                         test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, InvalidIconTest, testing::ValuesIn(InvalidCases()), test_names::CaseName);
 
 }  // namespace

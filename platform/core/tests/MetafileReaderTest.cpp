@@ -13,11 +13,11 @@ namespace {
 
 using test_names::PrintTo;
 
-using picture_bytes::Bytes;
 using picture_bytes::BuildEnhancedMetafile;
 using picture_bytes::BuildPlaceableHeader;
 using picture_bytes::BuildPlaceableMetafile;
 using picture_bytes::BuildWindowsMetafile;
+using picture_bytes::Bytes;
 using picture_bytes::EmfHeaderLayout;
 using picture_bytes::EmfRect;
 using picture_bytes::MetaHeaderLayout;
@@ -67,7 +67,6 @@ Bytes Wmf(std::uint16_t type, std::uint16_t version)
     return BuildWindowsMetafile(layout);
 }
 
-
 std::vector<SizeCase> ValidCases()
 {
     const MetafileKind windows = MetafileKind::Windows;
@@ -92,8 +91,7 @@ std::vector<SizeCase> ValidCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ValidMetafileTest, testing::ValuesIn(ValidCases()),
-                         test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, ValidMetafileTest, testing::ValuesIn(ValidCases()), test_names::CaseName);
 
 struct InvalidCase {
     std::string name;
@@ -176,7 +174,7 @@ std::vector<InvalidCase> InvalidCases()
         {"SizeSmallerThanHeader", Patched32(standard, 6, 8)},  // size in words
         {"SizeLargerThanFile", Patched32(standard, 6, static_cast<std::uint32_t>(standard.size() / 2 + 1))},
         {"MetaHeaderCutShort", Cut(standard, 17)},
-        {"SizeOfGigabytes", Patched32(standard, 6, 0xFFFFFFFF)},  // size in words: 8 GiB
+        {"SizeOfGigabytes", Patched32(standard, 6, 0xFFFFFFFF)},                       // size in words: 8 GiB
         {"PlaceableThenSizeOfGigabytes", Patched32(placeable, meta + 6, 0xFFFFFFFF)},  // size in words
         // EMF header record.
         {"EmfTotalLargerThanFile", BuildEnhancedMetafile(oversized)},
@@ -208,7 +206,6 @@ TEST_P(InvalidMetafileTest, IsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InvalidMetafileTest, testing::ValuesIn(InvalidCases()),
-                         test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, InvalidMetafileTest, testing::ValuesIn(InvalidCases()), test_names::CaseName);
 
 }  // namespace

@@ -116,34 +116,47 @@ std::unique_ptr<TGraphic> NewMetafile()
 std::vector<HostileHeader> HostileHeaders()
 {
     return {
-        {"Bitmap3000000By2000000In24KB", NewBitmap, [] {
+        {"Bitmap3000000By2000000In24KB", NewBitmap,
+         [] {
              Bytes file = BuildBitmapFile({.width = 3'000'000, .height = 2'000'000, .bitCount = 24});
              file.resize(24 * 1024, 0);
              return file;
          }},
         {"BitmapColourCount0x12341234", NewBitmap, [] { return With(Valid8Bit(), 46, 0x12341234); }},  // colours used
         {"BitmapHeaderSizeOfGigabytes", NewBitmap, [] { return With(Valid8Bit(), 14, 0xFFFFFFF0); }},  // header size
-        {"BitmapWidthAndHeightNegative", NewBitmap, [] { return With(With(Valid8Bit(), 18, 0xFFFFFFFC), 22, 0x80000000); }},
-        {"BitmapRunLength16384Squared", NewBitmap, [] {  // over the cap once the height is doubled
-             return BuildBitmapFile({.width = 16384, .height = 32768, .compression = BitmapCompression::RunLength8, .colorTable = DistinctTable(256), .pixels = {0, 1}});
+        {"BitmapWidthAndHeightNegative", NewBitmap,
+         [] { return With(With(Valid8Bit(), 18, 0xFFFFFFFC), 22, 0x80000000); }},
+        {"BitmapRunLength16384Squared", NewBitmap,
+         [] {  // over the cap once the height is doubled
+             return BuildBitmapFile({.width = 16384,
+                                     .height = 32768,
+                                     .compression = BitmapCompression::RunLength8,
+                                     .colorTable = DistinctTable(256),
+                                     .pixels = {0, 1}});
          }},
-        {"IconCount65535", NewIcon, [] {
+        {"IconCount65535", NewIcon,
+         [] {
              Bytes file = picture_bytes::BuildIconFile({{1, 1, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)}});
              file[4] = 0xFF;  // image count: 65535
              file[5] = 0xFF;
              return file;
          }},
-        {"IconImageSizeOfGigabytes", NewIcon, [] {
+        {"IconImageSizeOfGigabytes", NewIcon,
+         [] {
              Bytes file = picture_bytes::BuildIconFile({{1, 1, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)}});
              file.PutU32(picture_bytes::IconEntryField(0, 8), 0xFFFFFF00);  // image size
              return file;
          }},
-        {"IconPngOf2To31Squared", NewIcon, [] {
+        {"IconPngOf2To31Squared", NewIcon,
+         [] {
              const Bytes rgba = picture_bytes::ZlibStored(picture_bytes::RgbaScanlines(1, 1, {0xFF000000}));
-             return picture_bytes::BuildIconFile({{0, 0, 0, 1, 32, picture_bytes::BuildPng(0x7FFFFFFF, 0x7FFFFFFF, rgba)}});
+             return picture_bytes::BuildIconFile(
+                 {{0, 0, 0, 1, 32, picture_bytes::BuildPng(0x7FFFFFFF, 0x7FFFFFFF, rgba)}});
          }},
-        {"WindowsMetafileSizeOfGigabytes", NewMetafile, [] { return With(picture_bytes::BuildWindowsMetafile(), 6, 0xFFFFFFFF); }},
-        {"EnhancedMetafileTotalOfGigabytes", NewMetafile, [] {
+        {"WindowsMetafileSizeOfGigabytes", NewMetafile,
+         [] { return With(picture_bytes::BuildWindowsMetafile(), 6, 0xFFFFFFFF); }},
+        {"EnhancedMetafileTotalOfGigabytes", NewMetafile,
+         [] {
              return With(picture_bytes::BuildEnhancedMetafile(), 48, 0xFFFFFFFF);  // size of the whole metafile
          }},
     };
@@ -162,8 +175,7 @@ TEST_P(RefusalAllocationTest, RefusesWithoutALargeAllocation)
     EXPECT_LT(largestAllocation.load(), LargeAllocation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, RefusalAllocationTest, testing::ValuesIn(HostileHeaders()),
-                         test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Headers, RefusalAllocationTest, testing::ValuesIn(HostileHeaders()), test_names::CaseName);
 
 // The counter itself works: an accepted picture of 4 MiB is counted.
 TEST(RefusalAllocationTest, CountsTheRasterOfAnAcceptedPicture)

@@ -48,21 +48,20 @@ TEST_P(RegressionFileTest, LoadsAsExpected)
     EXPECT_EQ(picture.Graphic()->Height(), test.height);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Found, RegressionFileTest,
-    testing::Values(
-        // 447 bytes claiming 7 by 16777214 top-down rows at 4 bits: every
-        // missing row was read and decoded one by one.
-        RegressionCase{"tall-4bit-rows-past-the-data.bmp", std::nullopt, 7, 16777214},
-        // An icon DIB of 3 by 37683200 in 61 bytes: the same row-by-row decode
-        // of missing rows, then a row-by-row pass to make them opaque. No
-        // icon image is taller than 256 rows.
-        RegressionCase{"tall-icon-rows-past-the-data.ico", Messages::IconImageIsNotValid},
-        // A PNG image whose first IDAT chunk is empty: stb copied zero bytes
-        // to a null pointer. The rest of this PNG is broken too.
-        RegressionCase{"png-empty-idat-first.ico", Messages::IconImageIsNotValid},
-        // The same with the empty IDAT's CRC cut off by the end of the image.
-        RegressionCase{"png-empty-idat-without-crc.ico", Messages::IconImageIsNotValid}),
-    [](const auto& info) { return test_names::TestNameOf(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(Found, RegressionFileTest,
+                         testing::Values(
+                             // 447 bytes claiming 7 by 16777214 top-down rows at 4 bits: every
+                             // missing row was read and decoded one by one.
+                             RegressionCase{"tall-4bit-rows-past-the-data.bmp", std::nullopt, 7, 16777214},
+                             // An icon DIB of 3 by 37683200 in 61 bytes: the same row-by-row decode
+                             // of missing rows, then a row-by-row pass to make them opaque. No
+                             // icon image is taller than 256 rows.
+                             RegressionCase{"tall-icon-rows-past-the-data.ico", Messages::IconImageIsNotValid},
+                             // A PNG image whose first IDAT chunk is empty: stb copied zero bytes
+                             // to a null pointer. The rest of this PNG is broken too.
+                             RegressionCase{"png-empty-idat-first.ico", Messages::IconImageIsNotValid},
+                             // The same with the empty IDAT's CRC cut off by the end of the image.
+                             RegressionCase{"png-empty-idat-without-crc.ico", Messages::IconImageIsNotValid}),
+                         [](const auto& info) { return test_names::TestNameOf(info.param.file); });
 
 }  // namespace

@@ -7,11 +7,11 @@
 #include "ByteSource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <cerrno>
 
 namespace {
 
@@ -101,7 +101,8 @@ TEST(FolderSearch, AnEntryOpensFromItsFolderAfterTheSearchAndItsPathHaveGone)
     FolderEntry entry;
     {
         TSearchRec rec;
-        for (int result = FindFirst((root / "before").string() + "/*", faAnyFile, rec); result == 0; result = FindNext(rec))
+        for (int result = FindFirst((root / "before").string() + "/*", faAnyFile, rec); result == 0;
+             result = FindNext(rec))
             if (rec.Name == "picture.bmp")
                 entry = CurrentEntry(rec);
     }

@@ -28,7 +28,7 @@ TEST(ExtractFileName, IsTheLastNameOfThePathAFoldersToo)
         {"a" + d + "b.c" + d + "d.bmp", "d.bmp"},
         {"d.bmp", "d.bmp"},
         {"art" + d + d, "art"},  // a folder named with separators after it
-        {d, ""},  // the root has no name
+        {d, ""},                 // the root has no name
         {"", ""},
     };
     for (const auto& [path, name] : cases)

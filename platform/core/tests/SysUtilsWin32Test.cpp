@@ -59,8 +59,7 @@ TEST(FolderSearch, PassesOverHiddenAndSystemEntriesAndFoldersOnlyWhenAsked)
         return found;
     };
     EXPECT_EQ(search(0), (std::vector<std::string>{"b.bmp"}));
-    EXPECT_EQ(search(faAnyFile),
-              (std::vector<std::string>{".", "..", "b.bmp", "hidden.bmp", "sub.bmp", "system.bmp"}));
+    EXPECT_EQ(search(faAnyFile), (std::vector<std::string>{".", "..", "b.bmp", "hidden.bmp", "sub.bmp", "system.bmp"}));
 }
 
 TEST(FolderSearch, EndsWithTheSystemsCodeForNoMoreFiles)

@@ -160,13 +160,11 @@ TEST(ScaledRounded, RoundsHalvesAwayFromZero)
         {11, 144, 96, 17},  // 16.5
         {11, 120, 96, 14},  // 13.75
         {8, 20, 13, 12},    // 12.31
-        {1, 1, 2, 1},
-        {-1, 1, 2, -1},
-        {-11, 144, 96, -17},
-        {0, 7, 3, 0},
+        {1, 1, 2, 1},      {-1, 1, 2, -1}, {-11, 144, 96, -17}, {0, 7, 3, 0},
     };
     for (const auto& [value, multiplier, divisor, result] : cases)
-        EXPECT_EQ(ScaledRounded(value, multiplier, divisor), result) << value << " * " << multiplier << " / " << divisor;
+        EXPECT_EQ(ScaledRounded(value, multiplier, divisor), result)
+            << value << " * " << multiplier << " / " << divisor;
 }
 
 struct DensityCase {
@@ -219,14 +217,15 @@ TEST_P(ScreenDensity, ScalesTheFontByDensityAndTheControlsByTheDigitHeight)
 
 INSTANTIATE_TEST_SUITE_P(
     Densities, ScreenDensity,
-    testing::Values(DensityCase{"At96NothingChanges", 96, 20, 11, {8, 8, 65, 41}, {272, 48, 528, 305}},
-                    DensityCase{"ADigitOf13KeepsTheControls", 144, 13, 17, {8, 8, 65, 41}, {272, 48, 528, 305}},
-                    // 8 * 20/13 = 12.3, 65 * 20/13 = 100, 41 * 20/13 = 63.08; 272 → 418.46, 48 → 73.8, 528 → 812.3, 305 → 469.2
-                    DensityCase{"At144ADigitOf20", 144, 20, 17, {12, 12, 100, 63}, {418, 74, 812, 469}},
-                    // 8 * 16/13 = 9.8, 65 → 80, 41 → 50.5; 272 → 334.8, 48 → 59.1, 528 → 649.8, 305 → 375.4
-                    DensityCase{"At120ADigitOf16", 120, 16, 14, {10, 10, 80, 50}, {335, 59, 650, 375}},
-                    // Fewer pixels per inch: everything shrinks.
-                    DensityCase{"At72ADigitOf10", 72, 10, 8, {6, 6, 50, 32}, {209, 37, 406, 235}}),
+    testing::Values(
+        DensityCase{"At96NothingChanges", 96, 20, 11, {8, 8, 65, 41}, {272, 48, 528, 305}},
+        DensityCase{"ADigitOf13KeepsTheControls", 144, 13, 17, {8, 8, 65, 41}, {272, 48, 528, 305}},
+        // 8 * 20/13 = 12.3, 65 * 20/13 = 100, 41 * 20/13 = 63.08; 272 → 418.46, 48 → 73.8, 528 → 812.3, 305 → 469.2
+        DensityCase{"At144ADigitOf20", 144, 20, 17, {12, 12, 100, 63}, {418, 74, 812, 469}},
+        // 8 * 16/13 = 9.8, 65 → 80, 41 → 50.5; 272 → 334.8, 48 → 59.1, 528 → 649.8, 305 → 375.4
+        DensityCase{"At120ADigitOf16", 120, 16, 14, {10, 10, 80, 50}, {335, 59, 650, 375}},
+        // Fewer pixels per inch: everything shrinks.
+        DensityCase{"At72ADigitOf10", 72, 10, 8, {6, 6, 50, 32}, {209, 37, 406, 235}}),
     [](const testing::TestParamInfo<DensityCase>& info) { return std::string(info.param.name); });
 
 TEST(ScreenDensity, AFormThatIsNotScaledKeepsItsFontAndControls)
