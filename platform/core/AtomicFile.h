@@ -21,17 +21,17 @@
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The same replacement for content that comes piece by piece, such as a
-// report that is written while its files are read: each piece goes to the
-// new file as it comes, so that only the piece at hand is held in memory.
-// The exception is a target that keeps its identity only by being written in
-// place (a file with other hard links, one whose owner the writer cannot
-// give, one in a folder closed to new files): there the whole content is
-// held until Commit, so that a full disk fails before any old byte changes.
-// The target changes at Commit alone, whole; a writer that
-// is destroyed without it, or that raised, leaves the target as it was and
-// no temporary file. Each call raises as WriteFileAtomically does; after a
-// failure the writer holds nothing and its later calls do nothing. Every
-// Append writes at once, so callers gather small pieces first.
+// report that is written while its files are read. Each piece goes to the
+// new file as it comes, so that only the piece at hand is held in memory;
+// the exception is a file that keeps its identity only by being written in
+// place (one with other hard links, one whose owner the writer cannot give,
+// one in a folder closed to new files), whose whole content is held until
+// Commit so that a full disk fails before any old byte changes. The target
+// changes at Commit alone, whole; a writer that is destroyed without it, or
+// that raised, leaves the target as it was and no temporary file. Each call
+// raises as WriteFileAtomically does; after a failure the writer holds
+// nothing and its later calls do nothing. An Append that is written goes at
+// once, so callers gather small pieces first.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path);
