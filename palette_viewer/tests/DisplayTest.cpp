@@ -22,7 +22,7 @@
 #include <cstring>
 #include <memory>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 

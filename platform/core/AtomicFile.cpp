@@ -53,7 +53,7 @@ bool FirstSaveInto(const std::string& folder)
     return seen.insert(folder).second;
 }
 
-namespace atomic_file {
+namespace AtomicFileSystem {
 namespace {
 
 // Tries attempt with fresh names until it gives something: a name can be
@@ -132,9 +132,9 @@ Temporary CreateTemporary(const std::string& folder, std::uint32_t mode)
 }
 
 }  // namespace
-}  // namespace atomic_file
+}  // namespace AtomicFileSystem
 
-using namespace atomic_file;
+using namespace AtomicFileSystem;
 
 // Which target takes which way, and why, decided before the first byte:
 // - A folder, or a file without write permission, is refused.

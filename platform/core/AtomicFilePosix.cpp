@@ -12,7 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace atomic_file {
+namespace AtomicFileSystem {
 
 const ErrorCodes Errors = {EISDIR, EACCES, EEXIST, ENOSPC};
 
@@ -264,4 +264,4 @@ void SetSize(const Handle& file, std::uint64_t size)
         throw CreateFailure(errno);
 }
 
-}  // namespace atomic_file
+}  // namespace AtomicFileSystem

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-namespace atomic_file {
+namespace AtomicFileSystem {
 
 class CreateFailure {
 public:
@@ -147,4 +147,4 @@ Handle OpenInPlace(const Target& target);
 void Reserve(const Handle& file, std::uint64_t size);
 void SetSize(const Handle& file, std::uint64_t size);
 
-}  // namespace atomic_file
+}  // namespace AtomicFileSystem

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <windows.h>
 
-namespace atomic_file {
+namespace AtomicFileSystem {
 
 const ErrorCodes Errors = {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_FILE_EXISTS, ERROR_DISK_FULL};
 
@@ -213,4 +213,4 @@ void SetSize(const Handle& file, std::uint64_t size)
         throw CreateFailure(GetLastError());
 }
 
-}  // namespace atomic_file
+}  // namespace AtomicFileSystem
