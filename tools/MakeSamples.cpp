@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iostream>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstring>
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 

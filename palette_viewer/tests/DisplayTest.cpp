@@ -17,7 +17,7 @@
 #include <QWidget>
 #include <QWindow>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 

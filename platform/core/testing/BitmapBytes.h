@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace bitmap_bytes {
+namespace BitmapBytes {
 
 class Bytes : public std::vector<std::uint8_t> {
 public:
@@ -159,4 +159,4 @@ inline Bytes TwentyFourBit()
     return BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}});
 }
 
-}  // namespace bitmap_bytes
+}  // namespace BitmapBytes
