@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 
