@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -303,15 +305,29 @@ bool TakeIdentity(const Handle& file, const Target& target)
     return true;
 }
 
+// A pipe whose reader left fails the write with EPIPE, "Broken pipe", where
+// the signal would end the program without a word: it is held off during
+// the write, and the one that the write raised is taken.
 std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes)
 {
-    for (;;) {
-        const ssize_t written = ::write(file.Native(), bytes.data(), bytes.size());
-        if (written >= 0)
-            return std::size_t(written);
-        if (errno != EINTR)
-            throw CreateFailure(errno);
+    sigset_t pipeSignal;
+    sigset_t previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+    ssize_t written;
+    do
+        written = ::write(file.Native(), bytes.data(), bytes.size());
+    while (written < 0 && errno == EINTR);
+    const int error = errno;
+    if (written < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
     }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (written < 0)
+        throw CreateFailure(error);
+    return std::size_t(written);
 }
 
 void Flush(const Handle& file)

@@ -390,6 +390,29 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledSaveTest,
                                          KillCase{"NamedBeforeTheRename", "rename", true, true}),
                          TestNames::CaseName);
 
+// A pipe whose reader leaves in the middle of a save: the save fails with
+// the system's reason instead of the process dying by SIGPIPE.
+TEST_F(AtomicFileTest, APipeWhoseReaderLeftFailsTheSaveWithItsReason)
+{
+    const fs::path pipe = folder_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::optional<std::string> failure = RunInChild([&]() -> std::string {
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        AtomicFileWriter writer(pipe.string());
+        writer.Append(bytes_);
+        ::close(reader);
+        try {
+            writer.Append(bytes_);
+            writer.Commit();
+            return "written";
+        } catch (const EFCreateError& error) {
+            return error.Message;
+        }
+    });
+    EXPECT_EQ(failure, "Cannot create file \"" + pipe.string() + "\". " + SysErrorMessage(EPIPE));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
 // The helper's save of 1024 bytes with a fault injected at point; gives how
 // it ended and what it printed.
 struct HelperRun {
