@@ -131,6 +131,28 @@ Temporary CreateTemporary(const Target& target, std::uint32_t mode)
     return Temporary(std::move(file), target, std::move(name));
 }
 
+// What the message says was being done: a new file created, an old one
+// replaced, a device or a pipe written into.
+[[noreturn]] void RaiseSaveError(const std::string& path, Target::Kind kind, int errorCode)
+{
+    const char* doing = kind == Target::Kind::Regular  ? "Cannot replace file \""
+                        : kind == Target::Kind::Device ? "Cannot write file \""
+                                                       : "Cannot create file \"";
+    throw EFCreateError(doing + path + "\". " + SysErrorMessage(errorCode));
+}
+
+// Runs step with its failure raised as the caller's EFCreateError, for the
+// kind of target as it is known when the failure comes.
+template <typename Step>
+void Raising(const std::string& path, const Target::Kind& kind, Step step)
+{
+    try {
+        step();
+    } catch (const CreateFailure& failure) {
+        RaiseSaveError(path, kind, failure.errorCode);
+    }
+}
+
 }  // namespace
 }  // namespace AtomicFileSystem
 
@@ -171,7 +193,9 @@ using namespace AtomicFileSystem;
 //   new one is created directly and written the same way.
 class AtomicFileWriter::Save {
 public:
-    explicit Save(const std::string& path);
+    // Tells kind as soon as the target has been looked at.
+    Save(const std::string& path, Target::Kind& kind);
+    Target::Kind Kind() const { return target_.kind; }
     void Append(std::span<const std::uint8_t> bytes);
     void Commit();
 
@@ -187,8 +211,10 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-AtomicFileWriter::Save::Save(const std::string& path) : target_(LookAt(path))
+AtomicFileWriter::Save::Save(const std::string& path, Target::Kind& kind)
 {
+    target_ = LookAt(path);
+    kind = target_.kind;
     const bool replacing = target_.kind != Target::Kind::Missing;
     if (target_.kind == Target::Kind::Folder)
         throw CreateFailure(Errors.folder);
@@ -274,7 +300,8 @@ void AtomicFileWriter::Save::WriteInPlace() const
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
 {
-    Raising(path_, [&] { save_ = std::make_unique<Save>(path_); });
+    Target::Kind kind = Target::Kind::Missing;
+    Raising(path_, kind, [&] { save_ = std::make_unique<Save>(path_, kind); });
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;
@@ -285,7 +312,7 @@ void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
     if (!save_)
         return;
     try {
-        Raising(path_, [&] { save_->Append(bytes); });
+        Raising(path_, save_->Kind(), [&] { save_->Append(bytes); });
     } catch (...) {
         save_.reset();
         throw;
@@ -297,7 +324,7 @@ void AtomicFileWriter::Commit()
     if (!save_)
         return;
     try {
-        Raising(path_, [&] { save_->Commit(); });
+        Raising(path_, save_->Kind(), [&] { save_->Commit(); });
     } catch (...) {
         save_.reset();
         throw;

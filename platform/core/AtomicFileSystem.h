@@ -1,7 +1,7 @@
 // What the save policy of AtomicFile.cpp asks of each system: the system's
 // primitives alone, in AtomicFilePosix.cpp and AtomicFileWin32.cpp. Their
 // failures throw CreateFailure with the system's error code, until the writer
-// gives it the path in EFCreateError.
+// gives it the path and what was being done in EFCreateError.
 #pragma once
 
 #include "Exceptions.h"
@@ -20,17 +20,6 @@ public:
     explicit CreateFailure(long long errorCode) : errorCode(static_cast<int>(errorCode)) {}
     int errorCode;
 };
-
-// Runs step with its failure raised as the caller's EFCreateError.
-template <typename Step>
-void Raising(const std::string& path, Step step)
-{
-    try {
-        step();
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path, failure.errorCode);
-    }
-}
 
 // The system's error codes that the policy tells apart.
 struct ErrorCodes {

@@ -235,7 +235,7 @@ TEST_F(AtomicFileTest, WritingInPlaceOnAFullDiskFailsBeforeAnyOldByteChanges)
     std::sort(names.begin(), names.end());
     ::umount2(disk.c_str(), MNT_DETACH);
 
-    EXPECT_EQ(failure, "Cannot create file \"" + (disk / "palette").string() + "\". " + SysErrorMessage(ENOSPC));
+    EXPECT_EQ(failure, "Cannot replace file \"" + (disk / "palette").string() + "\". " + SysErrorMessage(ENOSPC));
     EXPECT_EQ(after, old);
     EXPECT_EQ(names, (std::vector<std::string>{"filler", "palette"}));
 }
@@ -265,7 +265,7 @@ TEST_F(AtomicFileTest, APieceThatCannotBeWrittenLeavesTheOldFile)
             return error.Message;
         }
     });
-    EXPECT_EQ(failure, "Cannot create file \"" + target.string() + "\". " + SysErrorMessage(EFBIG));
+    EXPECT_EQ(failure, "Cannot replace file \"" + target.string() + "\". " + SysErrorMessage(EFBIG));
     EXPECT_EQ(Contents(target), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"report"});
 }
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::permissions(folder / "locked", fs::perms::owner_read);
                                     return folder / "locked";
                                 },
-                                SysErrorMessage(EACCES)},
+                                SysErrorMessage(EACCES), "Cannot replace file"},
                     FailureCase{"Folder",
                                 [](const fs::path& folder) {
                                     fs::create_directory(folder / "sub");
@@ -307,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
                                     return folder / "pipe";
                                 },
-                                SysErrorMessage(ENXIO)},
+                                SysErrorMessage(ENXIO), "Cannot write file"},
                     FailureCase{"LinkIntoAMissingFolder",
                                 [](const fs::path& folder) {
                                     fs::create_symlink("missing/palette", folder / "link");
@@ -409,7 +409,7 @@ TEST_F(AtomicFileTest, APipeWhoseReaderLeftFailsTheSaveWithItsReason)
             return error.Message;
         }
     });
-    EXPECT_EQ(failure, "Cannot create file \"" + pipe.string() + "\". " + SysErrorMessage(EPIPE));
+    EXPECT_EQ(failure, "Cannot write file \"" + pipe.string() + "\". " + SysErrorMessage(EPIPE));
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
@@ -521,7 +521,7 @@ TEST_F(AtomicFileTest, TheSystemsOwnReasonIsReported)
         GTEST_SKIP() << "the test folder's file system has no immutable files: " << std::strerror(errno);
     const std::string immutableFailure = WriteAsAnotherUser(immutable, bytes_);
     SetInodeFlags(immutable, 0, FS_IMMUTABLE_FL);
-    EXPECT_EQ(immutableFailure.substr(0, 19), "Cannot create file ");
+    EXPECT_EQ(immutableFailure.substr(0, 20), "Cannot replace file ");
     EXPECT_NE(immutableFailure.find(SysErrorMessage(EPERM)), std::string::npos) << immutableFailure;
 
     const fs::path disk = folder_ / "disk";
