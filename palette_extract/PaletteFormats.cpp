@@ -1,5 +1,6 @@
 #include "PaletteFormats.h"
 
+#include "PaletteInputTypes.h"
 #include "PngSwatch.h"
 #include "SysUtils.h"
 #include "Unicode.h"
@@ -16,18 +17,19 @@ struct FormatName {
     const char* extension;
 };
 
+// Named as --list names such a file when it reads one back.
 constexpr std::array<FormatName, 11> FormatNames{{
-    {"rgbquad", PaletteFormat::RgbQuad, ".pal"},
-    {"rgb", PaletteFormat::Rgb, ".rgb"},
-    {"act", PaletteFormat::Act, ".act"},
-    {"jasc", PaletteFormat::Jasc, ".pal"},
-    {"gpl", PaletteFormat::Gpl, ".gpl"},
-    {"riff", PaletteFormat::Riff, ".pal"},
-    {"paintnet", PaletteFormat::PaintNet, ".txt"},
-    {"hex", PaletteFormat::Hex, ".hex"},
-    {"ase", PaletteFormat::Ase, ".ase"},
-    {"aco", PaletteFormat::Aco, ".aco"},
-    {"png", PaletteFormat::Png, ".png"},
+    {InputKindName(InputKind::RgbQuad), PaletteFormat::RgbQuad, ".pal"},
+    {InputKindName(InputKind::Rgb), PaletteFormat::Rgb, ".rgb"},
+    {InputKindName(InputKind::Act), PaletteFormat::Act, ".act"},
+    {InputKindName(InputKind::Jasc), PaletteFormat::Jasc, ".pal"},
+    {InputKindName(InputKind::Gpl), PaletteFormat::Gpl, ".gpl"},
+    {InputKindName(InputKind::Riff), PaletteFormat::Riff, ".pal"},
+    {InputKindName(InputKind::PaintNet), PaletteFormat::PaintNet, ".txt"},
+    {InputKindName(InputKind::Hex), PaletteFormat::Hex, ".hex"},
+    {InputKindName(InputKind::Ase), PaletteFormat::Ase, ".ase"},
+    {InputKindName(InputKind::Aco), PaletteFormat::Aco, ".aco"},
+    {InputKindName(InputKind::Png), PaletteFormat::Png, ".png"},
 }};
 
 void AppendText(std::vector<std::uint8_t>& bytes, std::string_view text)

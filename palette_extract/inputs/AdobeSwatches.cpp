@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <optional>
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 

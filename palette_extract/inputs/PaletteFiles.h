@@ -2,7 +2,8 @@
 // of them converts to any other. Adobe's swatch files are in AdobeSwatches.h.
 #pragma once
 
-#include "PaletteInput.h"
+#include "ByteSource.h"
+#include "PaletteInputTypes.h"
 
 #include <span>
 

@@ -76,43 +76,6 @@ bool HasActTrailer(std::span<const std::uint8_t> trailer)
 
 }  // namespace
 
-const char* InputKindName(InputKind kind)
-{
-    switch (kind) {
-    case InputKind::Bitmap:
-        return "bitmap";
-    case InputKind::Png:
-        return "png";
-    case InputKind::Gif:
-        return "gif";
-    case InputKind::Pcx:
-        return "pcx";
-    case InputKind::Tga:
-        return "tga";
-    case InputKind::RgbQuad:
-        return "rgbquad";
-    case InputKind::Rgb:
-        return "rgb";
-    case InputKind::Act:
-        return "act";
-    case InputKind::Jasc:
-        return "jasc";
-    case InputKind::Gpl:
-        return "gpl";
-    case InputKind::Riff:
-        return "riff";
-    case InputKind::PaintNet:
-        return "paintnet";
-    case InputKind::Hex:
-        return "hex";
-    case InputKind::Ase:
-        return "ase";
-    case InputKind::Aco:
-        break;
-    }
-    return "aco";
-}
-
 std::vector<std::uint8_t> AlphaWithTransparentIndex(std::size_t entries, std::size_t index)
 {
     std::vector<std::uint8_t> alpha(entries, 0xFF);

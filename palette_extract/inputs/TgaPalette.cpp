@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 
