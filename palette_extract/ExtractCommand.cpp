@@ -93,10 +93,11 @@ private:
     std::vector<RGBQUAD> TableLoadWouldCopy(std::size_t input);
     // The table that extraction writes: for a file that Load reads, as Load
     // copies it or, with --stored, as the file stores it; any other file's
-    // table as its reader finds it.
-    std::vector<RGBQUAD> TableToExtract(const std::string& path);
+    // table as its reader finds it, with the names and alpha it holds.
+    PaletteInput TableToExtract(const std::string& path);
     std::vector<RGBQUAD> StoredTable(const std::string& path);
     PaletteFormat Format() const { return options_.format.value_or(PaletteFormat::RgbQuad); }
+    SwatchLayout Layout() const { return {options_.swatchSize}; }
     bool OnePictureFile() const { return options_.paths.size() == 1 && !paths_.front().isFolder; }
     bool OutputIsFolder() const { return outputFolder_.has_value(); }
     // With one picture file, a palette named after it in the current folder:
@@ -354,19 +355,19 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(std::size_t input)
     return std::move(picture.colorTable);
 }
 
-std::vector<RGBQUAD> Command::TableToExtract(const std::string& path)
+PaletteInput Command::TableToExtract(const std::string& path)
 {
     if (!LoadReadsFile(path))
-        return ReadPaletteInputFile(path).table;
+        return ReadPaletteInputFile(path);
     if (options_.stored)
-        return StoredTable(path);
+        return {InputKind::Bitmap, StoredTable(path), {}};
     PictureColorTable picture = ReadPictureColorTable(path);
     if (picture.kind != PictureKind::Bitmap)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
     // An empty palette file would pass for a table of black.
     if (picture.colorTable.empty())
         RaiseNoTable("no colour table that Load copies", picture.header);
-    return std::move(picture.colorTable);
+    return {InputKind::Bitmap, std::move(picture.colorTable), {}};
 }
 
 std::vector<RGBQUAD> Command::StoredTable(const std::string& path)
@@ -391,7 +392,8 @@ void Command::Extract()
         std::vector<std::uint8_t> bytes;
         try {
             RequireReachable(k);
-            bytes = EncodePalette(Format(), PaletteOfTable(TableToExtract(inputs_[k]), PaletteName(inputs_[k])));
+            bytes =
+                EncodePalette(Format(), PaletteOfInput(TableToExtract(inputs_[k]), PaletteName(inputs_[k])), Layout());
         } catch (const std::exception& error) {
             ReportFailure(inputs_[k], error);
             continue;
@@ -417,7 +419,7 @@ void Command::Merge()
     // existing output stays as it was instead.
     if (failed_)
         return;
-    Write(destinations_.front(), EncodePalette(Format(), palette));
+    Write(destinations_.front(), EncodePalette(Format(), palette, Layout()));
 }
 
 void Command::List()
