@@ -44,7 +44,7 @@ std::string PaletteName(const std::string& path)
 // Why Load leaves a bitmap that has headers without a table to copy.
 std::string WhyNoTable(const DibHeader& header)
 {
-    if (header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4)
+    if (IsRunLength(header.compression))
         return "run-length encoded";
     return std::to_string(header.bitCount) + " bits per pixel";
 }
