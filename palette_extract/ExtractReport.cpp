@@ -45,7 +45,7 @@ std::string CompressionName(BitmapCompression compression)
 
 std::string HeaderKindName(const DibHeader& header)
 {
-    return header.Kind() == BitmapHeaderKind::Core ? "core" : "info";
+    return header.version == BitmapHeaderVersion::Core ? "core" : "info";
 }
 
 // The entry's colour, or "none" past the end of a shorter table.
