@@ -19,6 +19,10 @@
 #include <QScreen>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,6 +42,53 @@ QIcon MainIcon()
     return icon;
 }
 
+// The status of a start without a window system: a usage error, not a
+// crash.
+constexpr int NoWindowSystemStatus = 2;
+
+// Why no window can open before Qt is asked, where that is plain: Qt would
+// abort instead, with a page of text.
+std::optional<std::string> NoDisplayToOpen()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool windowSystem = platform.isEmpty() || platform.startsWith("wayland") || platform.startsWith("xcb");
+    if (windowSystem && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        return "no display to open a window on (WAYLAND_DISPLAY and DISPLAY are unset)";
+    return std::nullopt;
+}
+
+// What Qt says while it starts; shown as it comes once Qt has started, or
+// its first line in the one line of a start that fails.
+std::vector<std::pair<QtMsgType, QString>> startMessages;
+std::string startTitle;
+
+void HoldStartMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        startMessages.emplace_back(type, message);
+        return;
+    }
+    // Qt aborts once this returns; the user gets one line and a status.
+    QString reason = startMessages.empty() ? message : startMessages.front().second;
+    reason = reason.section(QLatin1Char('\n'), 0, 0).trimmed();
+    std::fprintf(stderr, "%s: no window system could be started (%s)\n", startTitle.c_str(),
+                 reason.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(NoWindowSystemStatus);
+}
+
+std::unique_ptr<QApplication> StartApplication(const std::string& title, int& argc, char** argv)
+{
+    startTitle = title;
+    const QtMessageHandler previous = qInstallMessageHandler(HoldStartMessage);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    for (const auto& [type, message] : startMessages)
+        previous(type, QMessageLogContext(), message);
+    startMessages.clear();
+    return application;
+}
+
 }  // namespace
 
 void QtWidgetBackend::Initialize(const std::string& applicationTitle)
@@ -46,11 +97,23 @@ void QtWidgetBackend::Initialize(const std::string& applicationTitle)
         // The form scales itself to the screen's density, and draws its
         // pictures and grids in device pixels: Qt must not scale again.
         qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-        // The program reads no command line, so Qt gets none either.
-        static int argc = 1;
+        const std::optional<std::string> noDisplay = NoDisplayToOpen();
+        if (noDisplay) {
+            std::fprintf(stderr, "%s: %s\n", applicationTitle.c_str(), noDisplay->c_str());
+            std::exit(NoWindowSystemStatus);
+        }
+        // The program reads no command line of Qt's; the only argument it
+        // passes is the platform, when the user has chosen none.
         static char name[] = "palette-viewer";
-        static char* argv[] = {name, nullptr};
-        application_ = std::make_unique<QApplication>(argc, argv);
+        static char platformOption[] = "-platform";
+        static char platforms[] = "wayland;xcb";
+        static char* argv[] = {name, platformOption, platforms, nullptr};
+        static int argc = 1;
+        // Where a compositor runs, its own window is crisp at any scale;
+        // through Xwayland it would be stretched. X is the fallback.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            argc = 3;
+        application_ = StartApplication(applicationTitle, argc, argv);
     }
     QApplication::setApplicationName(FromLocalBytes(applicationTitle));
     // Every window and the task-bar entry show it unless they have their own.
