@@ -77,7 +77,7 @@ deb:
 test-deb:
 	@scripts/install-deps.sh lintian appstream binutils python3
 	$(MAKE) deb package-windows
-	scripts/test-deb.sh $(DEB_DIR) $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+	scripts/test-deb.sh $(DEB_DIR) $(WINDOWS_BUILD_DIR)
 
 # palette-extract against the programs its files meet: pictures that Pillow
 # and ImageMagick write are read here equal to Pillow's getpalette(), and the

@@ -30,7 +30,10 @@ if(EXISTS "${installed_manifest}")
     endif()
   endforeach()
 elseif(MANIFEST AND EXISTS "${MANIFEST}")
-  file(STRINGS "${MANIFEST}" files)
+  # CMake lists the files without DESTDIR.
+  file(STRINGS "${MANIFEST}" listed)
+  list(TRANSFORM listed PREPEND "$ENV{DESTDIR}")
+  set(files ${listed})
   # Nothing is removed unless the whole list lies in the prefix given: a list
   # from an install elsewhere is not this prefix's to delete.
   foreach(file IN LISTS files)
