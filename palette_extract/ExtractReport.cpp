@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -246,4 +248,58 @@ std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGB
         lines += "\n";
     }
     return std::to_string(count) + (count == 1 ? " entry differs\n" : " entries differ\n") + lines;
+}
+
+// Big enough that a listing costs few writes, small enough that a report
+// of any length holds little of itself.
+constexpr std::size_t ReportPiece = 64 << 10;
+
+ReportWriter::ReportWriter(std::string destination, std::ostream& out,
+                           std::function<void(const std::exception&)> failed)
+    : destination_(std::move(destination)), out_(out), failed_(std::move(failed))
+{
+}
+
+void ReportWriter::Line(const std::string& line)
+{
+    if (!ToFile()) {
+        // Flushed with the next message or at the end: one write per line
+        // would cost a listing of a big folder as much as its reads.
+        out_ << line;
+        return;
+    }
+    pending_ += line;
+    if (pending_.size() >= ReportPiece)
+        Send();
+}
+
+void ReportWriter::Send()
+{
+    if (fileFailed_) {
+        pending_.clear();
+        return;
+    }
+    try {
+        if (!file_)
+            file_.emplace(destination_);
+        file_->Append(std::span(reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size()));
+    } catch (const std::exception& error) {
+        failed_(error);
+        fileFailed_ = true;
+    }
+    pending_.clear();
+}
+
+void ReportWriter::Finish()
+{
+    if (!ToFile())
+        return;
+    Send();
+    if (fileFailed_)
+        return;
+    try {
+        file_->Commit();
+    } catch (const std::exception& error) {
+        failed_(error);
+    }
 }
