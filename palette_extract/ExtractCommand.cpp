@@ -86,7 +86,8 @@ private:
     ReportWriter Report();
 
     void ReportFailure(const std::string& name, const std::exception& error);
-    void Write(const std::string& destination, std::span<const std::uint8_t> bytes);
+    // Into batch when one is given: outputs into a folder are flushed together.
+    void Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch = nullptr);
     void OutputFailed(const std::exception& error);
     // Input k's table as Load would copy it; a picture that is no bitmap stops the walk.
     std::vector<RGBQUAD> TableLoadWouldCopy(std::size_t input);
@@ -161,12 +162,14 @@ void Command::ReportFailure(const std::string& name, const std::exception& error
     failed_ = true;
 }
 
-void Command::Write(const std::string& destination, std::span<const std::uint8_t> bytes)
+void Command::Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch)
 {
     try {
         if (destination == "-") {
             out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             out_.flush();
+        } else if (batch) {
+            batch->Write(destination, bytes);
         } else {
             WriteFileAtomically(destination, bytes);
         }
@@ -222,6 +225,7 @@ void Command::Extract()
     const std::vector<std::string> destinations = Destinations();
     if (!OutputsAreNoInputs(destinations))
         return;
+    AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
     for (std::size_t k = 0; k < inputs_->Count(); ++k) {
         const std::string& input = inputs_->Name(k);
         std::vector<std::uint8_t> bytes;
@@ -232,8 +236,9 @@ void Command::Extract()
             ReportFailure(input, error);
             continue;
         }
-        Write(destinations[k], bytes);
+        Write(destinations[k], bytes, OutputIsFolder() ? &batch : nullptr);
     }
+    batch.Commit();
 }
 
 void Command::Merge()
