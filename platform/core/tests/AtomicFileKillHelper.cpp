@@ -28,6 +28,8 @@ void DieAt(const char* point)
 }  // namespace
 
 extern "C" {
+// The linker's --wrap names are reserved identifiers by necessity.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_rename(const char* from, const char* to);
 int __real_open(const char* path, int flags, ...);
@@ -59,6 +61,7 @@ int __wrap_open(const char* path, int flags, ...)
     }
     return __real_open(path, flags, mode);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 }
 
 int main(int argc, char** argv)
