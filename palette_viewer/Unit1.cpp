@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CellHint.h"
+#include "LoadWalk.h"
 #include "PaletteGrid.h"
 #include "SysUtils.h"
 
@@ -68,6 +69,14 @@ std::string LoadFolderPath()
     return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
 }
 
+// The same folder as the walk names it: the executable's folder, a
+// separator, "genew". Beside an executable in the root its paths, and so the
+// messages that name them, hold two separators in a row.
+std::string WalkedFolderPath()
+{
+    return ExtractFileDir(Application->ExeName()) + PathDelim + "genew";
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner)
@@ -114,23 +123,16 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
 void TForm1::Button1Click(TObject* /*sender*/)
 {
-    const std::string folder = ExtractFileDir(Application->ExeName());
-    TSearchRec searchRec;
-    const std::string genew = std::string(1, PathDelim) + "genew" + PathDelim;
-    if (FindFirst(folder + genew + "*.*", faAnyFile, searchRec) != 0)
-        return;
-    do {
-        if (searchRec.Name == "." || searchRec.Name == "..")
-            continue;
+    WalkFolder(WalkedFolderPath(), [this](const TSearchRec& searchRec, const std::string& path) {
         SetCaption(searchRec.Name);
-        Image1->Picture.LoadFromFile(folder + genew + searchRec.Name);
-        DrawBMPPal(Image1->Canvas().Handle(), *Image1);
-        Image1->Repaint();
-        // The grid changed pixels only, so this is the table DrawBMPPal read.
-        GetDIBColorTable(Image1->Canvas().Handle(), 0, 256, CurrentPalette.data());
+        // Loads the picture, lets the grid be drawn on it, then keeps its table.
+        LoadWalkStep(Image1->Picture, path, CurrentPalette, [this](HDC dc) {
+            DrawBMPPal(dc, *Image1);
+            Image1->Repaint();
+        });
         DrawRDGQuadArray(CurrentPalette, *Image2);
         Image2->Repaint();
-    } while (FindNext(searchRec) == 0);
+    });
 }
 
 void TForm1::DrawBMPPal(HDC dc, TImage& image)

@@ -26,7 +26,7 @@ case "${1:-}" in
     packages=(
       cmake g++ make pkg-config
       libgtest-dev libgmock-dev
-      qt6-base-dev libxcb1-dev libxcb-shm0-dev libstb-dev
+      qt6-base-dev qt6-wayland libstb-dev
       fonts-dejavu-core scdoc
       xvfb xdotool imagemagick x11-utils x11-xserver-utils
     )

@@ -8,9 +8,9 @@
 
 namespace {
 
-using bitmap_bytes::Bytes;
-using bitmap_bytes::DistinctTable;
-using namespace palette_image_bytes;
+using BitmapBytes::Bytes;
+using BitmapBytes::DistinctTable;
+using namespace PaletteImageBytes;
 
 // ---- PNG ----
 
@@ -20,12 +20,25 @@ TEST(PngPalette, ReadsPlteWithTheFourthByteZeroWhateverTrnsSays)
     const PaletteInput png = ReadBytes(InputKind::Png, BuildIndexedPng({.table = table, .withTransparency = true}));
     EXPECT_EQ(png.table, WithoutFourthByte(table));
     EXPECT_EQ(png.detail, "8 bpp");
+    // tRNS holds the alpha of each entry apart from the table.
+    EXPECT_EQ(png.alpha, std::vector<std::uint8_t>(256, 0x80));
+}
+
+TEST(PngPalette, TrnsOfFewerEntriesLeavesTheRestOpaque)
+{
+    const auto table = DistinctTable(4);
+    const Bytes trns = PictureBytes::PngChunk("tRNS", Bytes{0x00, 0x40});  // entries 0 and 1 only
+    Bytes png = BuildIndexedPng({.table = table});
+    const std::size_t idat = 8 + 25 + 12 + 3 * 4;  // signature, IHDR, PLTE of 4 entries
+    png.insert(png.begin() + idat, trns.begin(), trns.end());
+    EXPECT_EQ(ReadBytes(InputKind::Png, png).alpha, (std::vector<std::uint8_t>{0x00, 0x40, 0xFF, 0xFF}));
+    EXPECT_TRUE(ReadBytes(InputKind::Png, BuildIndexedPng({.table = table})).alpha.empty());
 }
 
 TEST(PngPalette, StepsOverTheChunksBeforePlteUnread)
 {
     // A text chunk whose CRC is wrong: it is skipped, not checked.
-    Bytes text = picture_bytes::PngChunk("tEXt", Bytes{'a', 0, 'b'});
+    Bytes text = PictureBytes::PngChunk("tEXt", Bytes{'a', 0, 'b'});
     text.back() ^= 0xFF;
     const auto table = DistinctTable(4);
     const PaletteInput png =
@@ -89,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{InputKind::Png, "plte_not_of_triples",
                             [] {
                                 Bytes png = BuildIndexedPng({.withTable = false});
-                                const Bytes plte = picture_bytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
+                                const Bytes plte = PictureBytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
                                 png.insert(png.begin() + 33, plte.begin(), plte.end());
                                 return png;
                             }(),
@@ -107,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 {
     IndexedPngLayout layout{.table = DistinctTable(2)};
-    layout.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, picture_bytes::PngChunk("tEXt", {}));
+    layout.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, PictureBytes::PngChunk("tEXt", {}));
     EXPECT_EQ(RefusalOf(InputKind::Png, BuildIndexedPng(layout)),
               "PNG image is not valid (more than 65536 chunks before PLTE)");
     layout.chunksBeforeTable.pop_back();
@@ -123,6 +136,28 @@ TEST(GifPalette, ReadsTheGlobalTableBeforeAnyLocalOne)
         ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = DistinctTable(4, 9)}));
     EXPECT_EQ(gif.table, WithoutFourthByte(global));
     EXPECT_EQ(gif.detail, "global table");
+    EXPECT_TRUE(gif.alpha.empty());
+}
+
+TEST(GifPalette, TheFirstImagesGraphicControlGivesTheTransparentIndex)
+{
+    const auto global = DistinctTable(8);
+    const Bytes transparent3 = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x03});  // packed: transparent flag; index 3
+    const Bytes flagOff = GifExtension(0xF9, {0x00, 0x00, 0x00, 0x03});       // an index without the flag
+    const PaletteInput gif =
+        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .blocksBeforeImage = {transparent3}}));
+    EXPECT_EQ(gif.table, WithoutFourthByte(global));
+    EXPECT_EQ(gif.alpha, AlphaWithTransparentIndex(8, 3));
+    EXPECT_TRUE(
+        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .blocksBeforeImage = {flagOff}})).alpha.empty());
+    // An index past the table names no entry.
+    const Bytes past = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x09});
+    EXPECT_TRUE(
+        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .blocksBeforeImage = {past}})).alpha.empty());
+    // A global table that the file ends after is read as before, without transparency.
+    Bytes cut = BuildGif({.globalTable = global, .withImage = false});
+    cut.pop_back();  // the trailer
+    EXPECT_EQ(ReadBytes(InputKind::Gif, cut).table, WithoutFourthByte(global));
 }
 
 TEST(GifPalette, ReadsTheFirstImagesLocalTablePastTheExtensions)
@@ -236,6 +271,15 @@ TEST(TgaPalette, Reads24And32BitEntriesPastTheImageId)
     const PaletteInput tga32 =
         ReadBytes(InputKind::Tga, BuildTga({.imageType = 9, .entryBits = 32, .mapEntries = bgra}));
     EXPECT_EQ(tga32.table, WithoutFourthByte(table));
+    EXPECT_EQ(tga32.alpha, std::vector<std::uint8_t>(200, 0x80));
+
+    // A map whose every alpha is zero comes from a writer without alpha: opaque.
+    for (std::size_t k = 3; k < bgra.size(); k += 4)
+        bgra[k] = 0;
+    EXPECT_TRUE(ReadBytes(InputKind::Tga, BuildTga({.entryBits = 32, .mapEntries = bgra})).alpha.empty());
+    bgra[3] = 0xFF;  // entry 0 opaque, the rest transparent
+    EXPECT_EQ(ReadBytes(InputKind::Tga, BuildTga({.entryBits = 32, .mapEntries = bgra})).alpha[1], 0);
+    EXPECT_TRUE(tga24.alpha.empty());
 }
 
 TEST(TgaPalette, Widens15And16BitEntriesToTheNearest8BitValue)
