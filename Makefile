@@ -3,7 +3,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop \
+.PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize fuzz test-interop \
   install uninstall test-install package-windows
 
 deps:
@@ -91,6 +91,12 @@ package-windows: windows
 	  -DPALETTE_VIEWER_TESTS=OFF -DPALETTE_VIEWER_BENCH=OFF
 	cmake --build $(TOOLS_BUILD_DIR) -j $(JOBS) --target make-samples
 	scripts/package-windows.sh $(WINDOWS_BUILD_DIR) $(TOOLS_BUILD_DIR)/make-samples
+
+# The window in weston, a real Wayland compositor, at scales 1 and 2.
+test-wayland:
+	@scripts/install-deps.sh weston
+	$(MAKE) build
+	cd $(BUILD_DIR) && ctest --output-on-failure -R '^RealWindow\.Wayland'
 
 # The Windows build's tests under Wine, then its real window in Xvfb: Load,
 # Save Palette through the system's save dialog, the screenshot and the file.

@@ -74,6 +74,10 @@ void QtFormWindow::SetFocus()
 
 void QtFormWindow::FitOuterSize()
 {
+    // A compositor that keeps every window full screen, or a user who has
+    // maximized it, has the last word on its size.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame == frame_)
         return;
