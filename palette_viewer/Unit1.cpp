@@ -69,6 +69,14 @@ std::string LoadFolderPath()
     return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
 }
 
+// The same folder as the walk names it: the executable's folder, a
+// separator, "genew". Beside an executable in the root its paths, and so the
+// messages that name them, hold two separators in a row.
+std::string WalkedFolderPath()
+{
+    return ExtractFileDir(Application->ExeName()) + PathDelim + "genew";
+}
+
 }  // namespace
 
 TForm1::TForm1(TComponent* owner) : TForm(owner)
@@ -115,7 +123,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
 void TForm1::Button1Click(TObject* /*sender*/)
 {
-    WalkFolder(LoadFolderPath(), [this](const TSearchRec& searchRec, const std::string& path) {
+    WalkFolder(WalkedFolderPath(), [this](const TSearchRec& searchRec, const std::string& path) {
         SetCaption(searchRec.Name);
         // Loads the picture, lets the grid be drawn on it, then keeps its table.
         LoadWalkStep(Image1->Picture, path, CurrentPalette, [this](HDC dc) {
