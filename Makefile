@@ -3,8 +3,8 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop \
-  install uninstall test-install package-windows deb test-deb check-format check-warnings lint
+.PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize fuzz test-interop \
+  install uninstall test-install package-windows deb test-deb
 
 deps:
 	@scripts/install-deps.sh
@@ -120,6 +120,12 @@ package-windows: windows
 	cmake --build $(TOOLS_BUILD_DIR) -j $(JOBS) --target make-samples
 	scripts/package-windows.sh $(WINDOWS_BUILD_DIR) $(TOOLS_BUILD_DIR)/make-samples
 
+# The window in weston, a real Wayland compositor, at scales 1 and 2.
+test-wayland:
+	@scripts/install-deps.sh weston
+	$(MAKE) build
+	cd $(BUILD_DIR) && ctest --output-on-failure -R '^RealWindow\.Wayland'
+
 # The Windows build's tests under Wine, then its real window in Xvfb: Load,
 # Save Palette through the system's save dialog, the screenshot and the file.
 test-windows:
@@ -162,6 +168,7 @@ fuzz:
 
 # The house rules, each checked by .ci/run. The formatting of every tracked C
 # and C++ file against .clang-format, by the clang-format of Debian 12.
+.PHONY: check-format check-warnings lint
 CLANG_FORMAT := clang-format-14
 
 check-format:
