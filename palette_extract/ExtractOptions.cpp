@@ -28,7 +28,7 @@ Options:
                An output that is one of the inputs under any name (a link,
                "./", a hard link) is refused, and nothing is written.
   -f, --format=FORMAT
-               one of these names, in any case:
+               The palette format, one of these names, in any case:
                rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
                act:  Adobe Color Table, 768 bytes; 772 with the count
@@ -73,7 +73,7 @@ Options:
                With --compare: exit status 1 when the tables differ.
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show.
-  -h, --help   Print this text.
+  -h, --help   Print the usage text.
   -V, --version
                Print the version.
 
