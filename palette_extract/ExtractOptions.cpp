@@ -210,6 +210,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     std::vector<std::string> words = {"palette-extract"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);

@@ -121,5 +121,8 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     }
     if (global)
         return std::move(*global);
-    RaiseInvalid(Gif, "more than " + std::to_string(Limits::MaxChunksBeforeTable) + " blocks before the first image");
+    // A named count: GCC 12 sees a false overlap (-Wrestrict) in a literal
+    // plus a temporary string.
+    const std::string limit = std::to_string(Limits::MaxChunksBeforeTable);
+    RaiseInvalid(Gif, "more than " + limit + " blocks before the first image");
 }

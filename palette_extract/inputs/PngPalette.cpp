@@ -127,5 +127,8 @@ PaletteInput ReadPngPalette(const ByteSource& source)
         }
         offset += 12 + std::uint64_t{chunk.length};
     }
-    RaiseInvalid(Png, "more than " + std::to_string(Limits::MaxChunksBeforeTable) + " chunks before PLTE");
+    // A named count: GCC 12 sees a false overlap (-Wrestrict) in a literal
+    // plus a temporary string.
+    const std::string limit = std::to_string(Limits::MaxChunksBeforeTable);
+    RaiseInvalid(Png, "more than " + limit + " chunks before PLTE");
 }
