@@ -80,12 +80,14 @@ test-deb:
 	scripts/test-deb.sh $(DEB_DIR) $(WINDOWS_BUILD_DIR)
 
 # palette-extract against the programs its files meet: pictures that Pillow
-# and ImageMagick write are read here equal to Pillow's getpalette(), and the
-# palettes written here are loaded by GIMP 2.10, every entry compared: GIMP
-# palettes in batch mode, JASC, ACT and RIFF through GIMP's Import Palette
-# dialog on an Xvfb display of its own.
+# and ImageMagick write are read here equal to Pillow's getpalette(), PNG
+# swatch images are opened by Pillow, .ase, .aco and .gpl palettes are loaded
+# by Krita 5.1 through kritarunner, and the palettes written here are loaded
+# by GIMP 2.10, every entry compared: GIMP palettes in batch mode, JASC, ACT,
+# .aco and RIFF through GIMP's Import Palette dialog on an Xvfb display of
+# its own.
 test-interop: build
-	@scripts/install-deps.sh gimp python3-pil imagemagick
+	@scripts/install-deps.sh gimp python3-pil imagemagick krita python3-pyqt5
 	scripts/test-interop.py $(BUILD_DIR)
 
 # Google Benchmark, Pillow, valgrind (for profiling a case) and the XTEST

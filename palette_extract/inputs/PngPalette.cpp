@@ -122,6 +122,7 @@ PaletteInput ReadPngPalette(const ByteSource& source)
             PaletteInput palette{InputKind::Png, ThreeByteEntries(plte.data(), plte.size() / 3, ByteOrder::RedFirst),
                                  std::to_string(bitDepth) + " bpp"};
             palette.alpha = AlphaAfterTable(source, chunk.offset + 12 + chunk.length, palette.table.size());
+            palette.tableOffset = chunk.offset + 8;
             return palette;
         }
         offset += 12 + std::uint64_t{chunk.length};
