@@ -57,7 +57,8 @@ Options:
                appear, row by row from the top, at most 256; the entries
                that the pixels of an indexed one (and of a GIF) use, in
                index order. The exact palette of a sprite saved as
-               truecolour.
+               truecolour. A picture of more colours is an error that
+               says how many it has.
   --merge      One palette: what Save Palette writes after Load has walked
                the inputs in this order, starting from all zeros. When a
                file would stop the walk, nothing is written.
