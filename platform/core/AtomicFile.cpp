@@ -377,7 +377,7 @@ void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_
     });
     if (!save)
         return;
-    held_.emplace_back(path, std::move(save));
+    held_.push_back(Held{path, std::move(save)});
     if (held_.size() >= limit_)
         Commit();
 }
@@ -422,7 +422,8 @@ void AtomicFileBatch::Commit()
     for (Held& file : held)
         if (file.save)
             attempt(file, [&] { file.save->TakeTargetsPlace(); });
-    for (auto& [folder, system] : byFolder) {
+    for (const auto& entry : byFolder) {
+        const std::string& folder = entry.first;
         const auto renamed = std::find_if(held.begin(), held.end(), [&](const Held& file) {
             return file.save && file.save->Where().folder == folder;
         });
