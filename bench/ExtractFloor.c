@@ -12,7 +12,6 @@
  *                                        a new file of OUT (create, write,
  *                                        close), then one syncfs: writing
  *                                        outputs with no care for a crash */
-#define _GNU_SOURCE /* syncfs */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
