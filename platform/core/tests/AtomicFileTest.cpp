@@ -109,7 +109,10 @@ TEST_F(AtomicFileTest, ABatchPutsItsFilesInPlaceAtCommit)
     for (const char* name : {"new", "appearing", "old", "linked"})
         batch.Write((folder_ / name).string(), bytes_);
     Put(folder_ / "appearing", old);
-    EXPECT_EQ(Entries(), (std::vector<std::string>{"appearing", "linked", "old", "second name"}));
+    // Where the system has no unnamed files, the new files' temporaries are there meanwhile.
+    std::vector<std::string> targets = Entries();
+    std::erase_if(targets, IsUnfinishedSaveName);
+    EXPECT_EQ(targets, (std::vector<std::string>{"appearing", "linked", "old", "second name"}));
     EXPECT_EQ(Contents(folder_ / "old"), old);
     EXPECT_EQ(Contents(folder_ / "second name"), bytes_);
     batch.Commit();

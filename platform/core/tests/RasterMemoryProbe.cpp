@@ -8,6 +8,7 @@
 #include "BitmapBuilder.h"
 #include "Graphics.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,7 +40,7 @@ void Probe(const std::string& folder, std::int32_t side)
             picture.LoadFromFile(path);
         } catch (const std::exception& error) {
             outcome = error.what();
-            outcome = outcome.substr(0, outcome.find('\n'));
+            std::replace(outcome.begin(), outcome.end(), '\n', ' ');
         }
     }
     const std::size_t after = PeakWorkingSetBytes();
