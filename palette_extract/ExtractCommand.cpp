@@ -40,18 +40,10 @@ std::string PaletteName(const std::string& path)
                : name.substr(0, name.size() - extension.size() - 1);
 }
 
-// Why Load leaves a bitmap that has headers without a table to copy.
-std::string WhyNoTable(const DibHeader& header)
-{
-    if (header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4)
-        return "run-length encoded";
-    return std::to_string(header.bitCount) + " bits per pixel";
-}
-
 // What a file holds, for extraction, when it holds no table to write.
 [[noreturn]] void RaiseNoTable(const std::string& what, const std::optional<DibHeader>& header)
 {
-    throw Exception(what + " (" + (header ? WhyNoTable(*header) : std::string("empty file")) + ")");
+    throw Exception(what + " (" + WhyLoadCopiesNoTable(header) + ")");
 }
 
 class Command {
@@ -369,7 +361,7 @@ std::vector<RGBQUAD> Command::TableToExtract(const std::string& path)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
     // An empty palette file would pass for a table of black.
     if (picture.colorTable.empty())
-        RaiseNoTable("no colour table that Load copies", picture.header);
+        RaiseNoTable(NoTableThatLoadCopies, picture.header);
     return std::move(picture.colorTable);
 }
 

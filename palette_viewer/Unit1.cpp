@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CellHint.h"
+#include "Exceptions.h"
 #include "PaletteGrid.h"
 #include "SysUtils.h"
 
@@ -50,7 +51,11 @@ std::string Image1Hint(const TImage& image, int x, int y)
     const std::optional<int> entry = CellShownAt(image, x, y);
     if (!entry)
         return {};
-    const std::span<const RGBQUAD> table = image.Picture.Bitmap()->ColorTable();
+    const TBitmap& bitmap = *image.Picture.Bitmap();
+    const std::span<const RGBQUAD> table = bitmap.ColorTable();
+    // The grid is black throughout, and the user is owed the reason.
+    if (table.empty())
+        return CellHintWithoutTable(*entry, bitmap.FileHeader());
     return CellHintText(*entry, table.first(std::min(table.size(), std::tuple_size_v<TPaletteTable>)));
 }
 
@@ -62,10 +67,21 @@ std::string Image2Hint(const TImage& image, int x, int y)
     return entry ? CellHintText(*entry, CurrentPalette) : std::string();
 }
 
-// The folder that Load walks, for the Load button's tooltip.
+// The folder that Load walks when it is given nothing else.
 std::string LoadFolderPath()
 {
     return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
+}
+
+// The Load button's tooltip: the folder or the picture, or the first path
+// and how many more.
+std::string LoadPathsHint(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return LoadFolderPath();
+    if (paths.size() == 1)
+        return paths.front();
+    return paths.front() + " and " + std::to_string(paths.size() - 1) + " more";
 }
 
 }  // namespace
@@ -98,7 +114,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Button1->SetBounds(8, 8, 57, 33);
     Button1->Caption = "Load";
     Button1->TabOrder = 0;
-    Button1->Hint = LoadFolderPath();
+    Button1->Hint = LoadPathsHint(loadPaths_);
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 
     Button2 = new TButton(this);
@@ -110,27 +126,59 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->Name = "SaveDialog1";
+
+    OnDropFiles = [this](TObject* sender, const std::vector<std::string>& paths) { FormDropFiles(sender, paths); };
 }
 
 void TForm1::Button1Click(TObject* /*sender*/)
 {
-    const std::string folder = ExtractFileDir(Application->ExeName());
-    TSearchRec searchRec;
-    const std::string genew = std::string(1, PathDelim) + "genew" + PathDelim;
-    if (FindFirst(folder + genew + "*.*", faAnyFile, searchRec) != 0)
+    // A missing or empty genew is no failure: the click changes nothing.
+    if (loadPaths_.empty()) {
+        LoadFolder(LoadFolderPath());
         return;
+    }
+    for (const std::string& path : loadPaths_) {
+        FileStatus status;
+        if (const int error = GetFileStatus(path, status); error != 0) {
+            // Reached like an entry that cannot be opened, whatever its extension.
+            SetCaption(ExtractFileName(path));
+            RaiseFileOpenError(path, error);
+        }
+        if (!status.isFolder) {
+            LoadEntry(ExtractFileName(path), path);
+            continue;
+        }
+        // A folder the user named that cannot be read is no empty one.
+        if (const int error = LoadFolder(path); error != 0) {
+            SetCaption(ExtractFileName(path));
+            RaiseFileOpenError(path, error);
+        }
+    }
+}
+
+int TForm1::LoadFolder(const std::string& folder)
+{
+    TSearchRec searchRec;
+    if (const int result = FindFirst(JoinPath(folder, "*.*"), faAnyFile, searchRec); result != 0)
+        return result;
     do {
         if (searchRec.Name == "." || searchRec.Name == "..")
             continue;
-        SetCaption(searchRec.Name);
-        Image1->Picture.LoadFromFile(folder + genew + searchRec.Name);
-        DrawBMPPal(Image1->Canvas().Handle(), *Image1);
-        Image1->Repaint();
-        // The grid changed pixels only, so this is the table DrawBMPPal read.
-        GetDIBColorTable(Image1->Canvas().Handle(), 0, 256, CurrentPalette.data());
-        DrawRDGQuadArray(CurrentPalette, *Image2);
-        Image2->Repaint();
+        LoadEntry(searchRec.Name, JoinPath(folder, searchRec.Name));
     } while (FindNext(searchRec) == 0);
+    return 0;
+}
+
+void TForm1::LoadEntry(const std::string& name, const std::string& path)
+{
+    SetCaption(name);
+    Image1->Picture.LoadFromFile(path);
+    DrawBMPPal(Image1->Canvas().Handle(), *Image1);
+    Image1->Repaint();
+    // The grid changed pixels only, so this is the table DrawBMPPal read.
+    GetDIBColorTable(Image1->Canvas().Handle(), 0, 256, CurrentPalette.data());
+    DrawRDGQuadArray(CurrentPalette, *Image2);
+    Image2->Repaint();
 }
 
 void TForm1::DrawBMPPal(HDC dc, TImage& image)
@@ -155,4 +203,16 @@ void TForm1::Button2Click(TObject* /*sender*/)
     // file and reaches the failure display instead of passing in silence.
     const auto bytes = std::as_bytes(std::span(CurrentPalette));
     WriteFileAtomically(SaveDialog1->FileName, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+void TForm1::SetLoadPaths(std::vector<std::string> paths)
+{
+    loadPaths_ = std::move(paths);
+    Button1->SetHint(LoadPathsHint(loadPaths_));
+}
+
+void TForm1::FormDropFiles(TObject* /*sender*/, const std::vector<std::string>& paths)
+{
+    SetLoadPaths(paths);
+    Button1->Click();
 }

@@ -24,6 +24,15 @@ constexpr std::array<RegisteredPictureKind, 4> RegisteredPictureKinds{{
 
 }  // namespace
 
+std::string WhyLoadCopiesNoTable(const std::optional<DibHeader>& header)
+{
+    if (!header)
+        return "empty file";
+    if (header->compression == BitmapCompression::RunLength8 || header->compression == BitmapCompression::RunLength4)
+        return "run-length encoded";
+    return std::to_string(header->bitCount) + " bits per pixel";
+}
+
 PictureKind PictureKindOfFile(const std::string& path)
 {
     const std::string extension = ExtractFileExtension(path);
