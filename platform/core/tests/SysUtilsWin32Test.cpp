@@ -102,11 +102,12 @@ TEST(AnsiPathOfWide, OpensTheFileThatTheWidePathNames)
         ASSERT_NE(made, INVALID_HANDLE_VALUE);
         CloseHandle(made);
         const std::string ansi = AnsiPathOfWide(path.c_str());
-        if (ansiSpells && GetACP() == 1252)
+        if (ansiSpells && GetACP() == 1252) {
             EXPECT_EQ(ExtractFileName(ansi).size(), name.size());
+        }
         FileStatus viaAnsi;
         EXPECT_EQ(GetFileStatus(ansi, viaAnsi), 0) << ansi;
-        EXPECT_EQ(ExtractFileExtension(ansi), "bmp") << ansi;
+        EXPECT_EQ(LowerCaseAnsi(ExtractFileExtension(ansi)), "bmp") << ansi;  // a short name is in capitals
     }
 }
 
