@@ -99,8 +99,11 @@ test-windows:
 	$(MAKE) windows
 	scripts/test-windows.sh $(WINDOWS_BUILD_DIR)
 
-# The suite without the window, built by clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer; the first report of either fails the test.
+# The suite, the Qt backend on the offscreen platform included, built by
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer; the first
+# report of either fails the test. The real-window tests stay out: on X,
+# libxkbcommon-x11 reads past the end of a reply, which ASan reports before
+# any of our code runs.
 SANITIZE_DIR := build-sanitize
 SANITIZE_FLAGS := -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
 CLANG_PACKAGES := clang-14 libclang-rt-14-dev
@@ -108,10 +111,10 @@ CLANG_PACKAGES := clang-14 libclang-rt-14-dev
 test-sanitize:
 	@scripts/install-deps.sh $(CLANG_PACKAGES)
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-	  -DPALETTE_VIEWER_WITH_QT=OFF "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
+	  -DPALETTE_VIEWER_BENCH=OFF "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)"
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -E '^RealWindow\.'
 
 # libFuzzer on each reader (bitmap, icon, metafile, and palette-extract's
 # palette inputs), side by side, for FUZZ_SECONDS each with FUZZ_WORKERS

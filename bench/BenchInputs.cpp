@@ -9,9 +9,9 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
-namespace bench_inputs {
+namespace BenchInputs {
 
 namespace {
 
@@ -128,7 +128,7 @@ void WriteLargest(const fs::path& path)
 Bytes LargestIconFile()
 {
     constexpr int side = 256;
-    picture_bytes::IconDibLayout layout;
+    PictureBytes::IconDibLayout layout;
     layout.width = side;
     layout.height = side;
     for (int y = 0; y < side; ++y)
@@ -136,7 +136,7 @@ Bytes LargestIconFile()
             layout.colorRows.insert(layout.colorRows.end(),
                                     {std::uint8_t(x), std::uint8_t(y), std::uint8_t(x ^ y), std::uint8_t(x + y)});
     layout.maskRows.assign(std::size_t(side) * side / 8, 0x55);
-    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildIconDib(layout)}});
+    return PictureBytes::BuildIconFile({{.width = 0, .height = 0, .image = PictureBytes::BuildIconDib(layout)}});
 }
 
 Bytes LargestPngIconFile()
@@ -145,22 +145,22 @@ Bytes LargestPngIconFile()
     std::vector<std::uint32_t> pixels(side * side);
     for (std::uint32_t k = 0; k < pixels.size(); ++k)
         pixels[k] = k * 2654435761u;
-    return picture_bytes::BuildIconFile(
-        {{.width = 0, .height = 0, .image = picture_bytes::BuildRgbaPng(side, side, pixels)}});
+    return PictureBytes::BuildIconFile(
+        {{.width = 0, .height = 0, .image = PictureBytes::BuildRgbaPng(side, side, pixels)}});
 }
 
 Bytes LyingIconFile()
 {
-    picture_bytes::IconDibLayout layout;
+    PictureBytes::IconDibLayout layout;
     layout.width = LargestSide;
     layout.height = LargestSide;
-    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = picture_bytes::BuildIconDib(layout)}});
+    return PictureBytes::BuildIconFile({{.width = 0, .height = 0, .image = PictureBytes::BuildIconDib(layout)}});
 }
 
 Bytes LyingPngIconFile()
 {
-    const Bytes png = picture_bytes::BuildPng(LargestSide, LargestSide, picture_bytes::ZlibZeros(166'000'000));
-    return picture_bytes::BuildIconFile({{.width = 0, .height = 0, .image = png}});
+    const Bytes png = PictureBytes::BuildPng(LargestSide, LargestSide, PictureBytes::ZlibZeros(166'000'000));
+    return PictureBytes::BuildIconFile({{.width = 0, .height = 0, .image = png}});
 }
 
 }  // namespace
@@ -218,4 +218,4 @@ std::vector<fs::path> FilesOf(const fs::path& folder)
     return files;
 }
 
-}  // namespace bench_inputs
+}  // namespace BenchInputs

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bench_inputs {
+namespace BenchInputs {
 
 // Single files, by the names that the benchmark cases and the compare script use.
 inline constexpr const char* EightBitSmall = "8bit-256x256.bmp";
@@ -73,4 +73,4 @@ void WriteInputs(const std::filesystem::path& root, MemoryInputs memory);
 // The files of a folder in the file system's own order.
 std::vector<std::filesystem::path> FilesOf(const std::filesystem::path& folder);
 
-}  // namespace bench_inputs
+}  // namespace BenchInputs

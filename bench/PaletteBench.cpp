@@ -30,7 +30,7 @@
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
-using namespace bench_inputs;
+using namespace BenchInputs;
 
 namespace {
 

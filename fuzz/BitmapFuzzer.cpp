@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <span>
 
-using hostile_bytes::ReadExpectingOnlyReaderFailures;
-using hostile_bytes::Require;
+using HostileBytes::ReadExpectingOnlyReaderFailures;
+using HostileBytes::Require;
 
 namespace {
 

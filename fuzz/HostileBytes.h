@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace hostile_bytes {
+namespace HostileBytes {
 
 template <class Read>
 void ReadExpectingOnlyReaderFailures(Read read)
@@ -31,4 +31,4 @@ inline void Require(bool holds, const char* what)
     std::abort();
 }
 
-}  // namespace hostile_bytes
+}  // namespace HostileBytes

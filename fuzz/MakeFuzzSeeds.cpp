@@ -15,11 +15,11 @@
 #include <utility>
 #include <vector>
 
-using bitmap_bytes::BitmapLayout;
-using bitmap_bytes::BuildBitmapFile;
-using bitmap_bytes::DistinctTable;
-using bitmap_bytes::IndexRows;
-using picture_bytes::Bytes;
+using BitmapBytes::BitmapLayout;
+using BitmapBytes::BuildBitmapFile;
+using BitmapBytes::DistinctTable;
+using BitmapBytes::IndexRows;
+using PictureBytes::Bytes;
 
 namespace {
 
@@ -90,12 +90,12 @@ Seeds BitmapSeeds()
 
 Bytes IconOf(std::uint8_t width, std::uint8_t height, std::uint16_t bitCount, const Bytes& image)
 {
-    return picture_bytes::BuildIconFile({{width, height, 0, 1, bitCount, image}});
+    return PictureBytes::BuildIconFile({{width, height, 0, 1, bitCount, image}});
 }
 
 Seeds IconSeeds()
 {
-    picture_bytes::IconDibLayout eightBit;
+    PictureBytes::IconDibLayout eightBit;
     eightBit.width = 3;
     eightBit.height = 2;
     eightBit.bitCount = 8;
@@ -104,13 +104,13 @@ Seeds IconSeeds()
     eightBit.colorRows = {0, 1, 2, 0, 2, 1, 0, 0};
     eightBit.maskRows = {0x80, 0, 0, 0, 0x20, 0, 0, 0};
 
-    picture_bytes::IconDibLayout alpha;
+    PictureBytes::IconDibLayout alpha;
     alpha.width = 2;
     alpha.height = 1;
     alpha.colorRows = {0x01, 0x02, 0x03, 0x80, 0x04, 0x05, 0x06, 0x00};
     alpha.maskRows = {0x40, 0, 0, 0};
 
-    picture_bytes::IconDibLayout oneBit;
+    PictureBytes::IconDibLayout oneBit;
     oneBit.width = 4;
     oneBit.height = 2;
     oneBit.bitCount = 1;
@@ -120,31 +120,31 @@ Seeds IconSeeds()
 
     const std::vector<std::uint32_t> rgba = {0x80112233, 0x00445566, 0xFF778899, 0x01AABBCC};
     return {
-        {"8bit-mask.ico", IconOf(3, 2, 8, picture_bytes::BuildIconDib(eightBit))},
-        {"32bit-alpha.ico", IconOf(2, 1, 32, picture_bytes::BuildIconDib(alpha))},
-        {"1bit.ico", IconOf(4, 2, 1, picture_bytes::BuildIconDib(oneBit))},
-        {"png.ico", IconOf(2, 2, 32, picture_bytes::BuildRgbaPng(2, 2, rgba))},
-        {"two-images.ico", picture_bytes::BuildIconFile({{16, 16, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)},
-                                                         {32, 32, 0, 1, 32, picture_bytes::SolidIconDib(4, 5, 6)}})},
+        {"8bit-mask.ico", IconOf(3, 2, 8, PictureBytes::BuildIconDib(eightBit))},
+        {"32bit-alpha.ico", IconOf(2, 1, 32, PictureBytes::BuildIconDib(alpha))},
+        {"1bit.ico", IconOf(4, 2, 1, PictureBytes::BuildIconDib(oneBit))},
+        {"png.ico", IconOf(2, 2, 32, PictureBytes::BuildRgbaPng(2, 2, rgba))},
+        {"two-images.ico", PictureBytes::BuildIconFile({{16, 16, 0, 1, 32, PictureBytes::SolidIconDib(1, 2, 3)},
+                                                        {32, 32, 0, 1, 32, PictureBytes::SolidIconDib(4, 5, 6)}})},
     };
 }
 
 Seeds MetafileSeeds()
 {
-    picture_bytes::EmfHeaderLayout longer;
+    PictureBytes::EmfHeaderLayout longer;
     longer.recordSize = 108;
     return {
-        {"placeable.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 1440, 720, 1440)},
-        {"standard.wmf", picture_bytes::BuildWindowsMetafile()},
-        {"disk-version1.wmf", picture_bytes::BuildWindowsMetafile({.type = 2, .version = 0x0100})},
-        {"plain.emf", picture_bytes::BuildEnhancedMetafile()},
-        {"longer-header.emf", picture_bytes::BuildEnhancedMetafile(longer)},
+        {"placeable.wmf", PictureBytes::BuildPlaceableMetafile(0, 0, 1440, 720, 1440)},
+        {"standard.wmf", PictureBytes::BuildWindowsMetafile()},
+        {"disk-version1.wmf", PictureBytes::BuildWindowsMetafile({.type = 2, .version = 0x0100})},
+        {"plain.emf", PictureBytes::BuildEnhancedMetafile()},
+        {"longer-header.emf", PictureBytes::BuildEnhancedMetafile(longer)},
     };
 }
 
 Seeds PaletteSeeds()
 {
-    using namespace palette_image_bytes;
+    using namespace PaletteImageBytes;
     const auto table256 = DistinctTable(256);
     const auto table16 = DistinctTable(16);
     const Palette palette = PaletteOfTable(table16, "seed");
@@ -158,7 +158,7 @@ Seeds PaletteSeeds()
     return {
         {"indexed.png", BuildIndexedPng({.table = table16,
                                          .bitDepth = 4,
-                                         .chunksBeforeTable = {picture_bytes::PngChunk("tEXt", Bytes{'k', 0, 'v'})},
+                                         .chunksBeforeTable = {PictureBytes::PngChunk("tEXt", Bytes{'k', 0, 'v'})},
                                          .withTransparency = true})},
         {"global.gif", BuildGif({.globalTable = table16})},
         {"local.gif",

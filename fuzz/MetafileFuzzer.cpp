@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-using hostile_bytes::ReadExpectingOnlyReaderFailures;
-using hostile_bytes::Require;
+using HostileBytes::ReadExpectingOnlyReaderFailures;
+using HostileBytes::Require;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

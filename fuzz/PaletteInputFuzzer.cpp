@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <span>
 
-using hostile_bytes::ReadExpectingOnlyReaderFailures;
-using hostile_bytes::Require;
+using HostileBytes::ReadExpectingOnlyReaderFailures;
+using HostileBytes::Require;
 
 namespace {
 

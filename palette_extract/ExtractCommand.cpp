@@ -10,6 +10,7 @@
 #include "ExtractReport.h"
 #include "Graphics.h"
 #include "Limits.h"
+#include "LoadWalk.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
 #include "SysUtils.h"
@@ -155,23 +156,18 @@ std::vector<std::string> Command::ExpandInputs()
             places_.emplace_back();
             continue;
         }
-        TSearchRec searchRec;
-        const int result = FindFirst(JoinPath(path, "*.*"), faAnyFile, searchRec);
-        if (result != 0) {
-            // The window says nothing here; a batch must not take an unreadable folder for an empty one.
-            err_ << ShownText(path) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
-            failed_ = true;
-            continue;
-        }
-        do {
-            if (searchRec.Name == "." || searchRec.Name == "..")
-                continue;
-            inputs.push_back(JoinPath(path, searchRec.Name));
+        const int result = WalkFolder(path, [&](const TSearchRec& searchRec, const std::string& entryPath) {
+            inputs.push_back(entryPath);
             // Each entry is opened from the folder kept open here: no walk
             // of the folder's path for each, however deep it lies.
             FolderEntry entry = CurrentEntry(searchRec);
             places_.push_back({std::move(entry.folder), inputs.back().size() - searchRec.Name.size(), entry.kind});
-        } while (FindNext(searchRec) == 0);
+        });
+        if (result != 0) {
+            // The window says nothing here; a batch must not take an unreadable folder for an empty one.
+            err_ << ShownText(path) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
+            failed_ = true;
+        }
     }
     return inputs;
 }
@@ -404,8 +400,7 @@ void Command::Merge()
     for (std::size_t k = 0; k < inputs_.size(); ++k) {
         try {
             RequireReachable(k);
-            const std::vector<RGBQUAD> table = TableLoadWouldCopy(k);
-            std::copy_n(table.begin(), std::min(table.size(), palette.entries.size()), palette.entries.begin());
+            CopyWalkTable(TableLoadWouldCopy(k), palette.entries);
         } catch (const std::exception& error) {
             ReportFailure(inputs_[k], error);
         }
@@ -513,12 +508,10 @@ void Command::Check()
         const std::string& input = inputs_[k];
         try {
             RequireReachable(k);
-            // The steps of one entry of the walk that can fail, in its order.
+            // The walk's own step, nothing drawn.
             TPicture picture;
-            picture.LoadFromFile(input);
-            TBitmap& bitmap = BitmapToModify(picture);
             TPaletteTable table{};
-            GetDIBColorTable(bitmap.Canvas().Handle(), 0, 256, table.data());
+            LoadWalkStep(picture, input, table);
             ReportLine(ShownText(input) + ": ok\n");
         } catch (const std::exception& error) {
             ReportFailure(input, error);

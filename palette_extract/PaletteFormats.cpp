@@ -1,5 +1,6 @@
 #include "PaletteFormats.h"
 
+#include "PaletteInputTypes.h"
 #include "SysUtils.h"
 
 #include <algorithm>
@@ -13,13 +14,14 @@ struct FormatName {
     const char* extension;
 };
 
+// Named as --list names such a file when it reads one back.
 constexpr std::array<FormatName, 6> FormatNames{{
-    {"rgbquad", PaletteFormat::RgbQuad, ".pal"},
-    {"rgb", PaletteFormat::Rgb, ".rgb"},
-    {"act", PaletteFormat::Act, ".act"},
-    {"jasc", PaletteFormat::Jasc, ".pal"},
-    {"gpl", PaletteFormat::Gpl, ".gpl"},
-    {"riff", PaletteFormat::Riff, ".pal"},
+    {InputKindName(InputKind::RgbQuad), PaletteFormat::RgbQuad, ".pal"},
+    {InputKindName(InputKind::Rgb), PaletteFormat::Rgb, ".rgb"},
+    {InputKindName(InputKind::Act), PaletteFormat::Act, ".act"},
+    {InputKindName(InputKind::Jasc), PaletteFormat::Jasc, ".pal"},
+    {InputKindName(InputKind::Gpl), PaletteFormat::Gpl, ".gpl"},
+    {InputKindName(InputKind::Riff), PaletteFormat::Riff, ".pal"},
 }};
 
 void AppendText(std::vector<std::uint8_t>& bytes, std::string_view text)

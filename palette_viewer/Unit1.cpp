@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "CellHint.h"
 #include "Exceptions.h"
+#include "LoadWalk.h"
 #include "PaletteGrid.h"
 #include "SysUtils.h"
 
@@ -132,9 +133,12 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
 void TForm1::Button1Click(TObject* /*sender*/)
 {
+    const auto walkEntry = [this](const TSearchRec& searchRec, const std::string& path) {
+        LoadEntry(searchRec.Name, path);
+    };
     // A missing or empty genew is no failure: the click changes nothing.
     if (loadPaths_.empty()) {
-        LoadFolder(LoadFolderPath());
+        WalkFolder(LoadFolderPath(), walkEntry);
         return;
     }
     for (const std::string& path : loadPaths_) {
@@ -149,34 +153,21 @@ void TForm1::Button1Click(TObject* /*sender*/)
             continue;
         }
         // A folder the user named that cannot be read is no empty one.
-        if (const int error = LoadFolder(path); error != 0) {
+        if (const int error = WalkFolder(path, walkEntry); error != 0) {
             SetCaption(ExtractFileName(path));
             RaiseFileOpenError(path, error);
         }
     }
 }
 
-int TForm1::LoadFolder(const std::string& folder)
-{
-    TSearchRec searchRec;
-    if (const int result = FindFirst(JoinPath(folder, "*.*"), faAnyFile, searchRec); result != 0)
-        return result;
-    do {
-        if (searchRec.Name == "." || searchRec.Name == "..")
-            continue;
-        LoadEntry(searchRec.Name, JoinPath(folder, searchRec.Name));
-    } while (FindNext(searchRec) == 0);
-    return 0;
-}
-
 void TForm1::LoadEntry(const std::string& name, const std::string& path)
 {
     SetCaption(name);
-    Image1->Picture.LoadFromFile(path);
-    DrawBMPPal(Image1->Canvas().Handle(), *Image1);
-    Image1->Repaint();
-    // The grid changed pixels only, so this is the table DrawBMPPal read.
-    GetDIBColorTable(Image1->Canvas().Handle(), 0, 256, CurrentPalette.data());
+    // Loads the picture, lets the grid be drawn on it, then keeps its table.
+    LoadWalkStep(Image1->Picture, path, CurrentPalette, [this](HDC dc) {
+        DrawBMPPal(dc, *Image1);
+        Image1->Repaint();
+    });
     DrawRDGQuadArray(CurrentPalette, *Image2);
     Image2->Repaint();
 }

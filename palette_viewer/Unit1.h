@@ -42,8 +42,6 @@ public:
     void FormDropFiles(TObject* sender, const std::vector<std::string>& paths);
 
 private:
-    // Walks the entries of folder; returns FindFirst's result.
-    int LoadFolder(const std::string& folder);
     // One entry of the walk: name in the caption, the picture at path in
     // Image1 with its grid, its table in CurrentPalette and Image2.
     void LoadEntry(const std::string& name, const std::string& path);

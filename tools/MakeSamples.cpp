@@ -1,7 +1,7 @@
 // Writes a few sample bitmaps into a folder, so that a first Load has
 // something to show: 8 bits with 256 and with 64 colours, 4 bits, 1 bit, and
 // one with the 12-byte core header.
-#include "BitmapBytes.h"
+#include "BitmapBuilder.h"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iostream>
 
-using namespace bitmap_bytes;
+using namespace BitmapBuilder;
 
 namespace {
 
@@ -22,8 +22,8 @@ std::uint8_t Clamp(double value)
 template <class IndexAt>
 std::vector<std::uint8_t> PackedRows(int width, int height, int bitCount, IndexAt indexAt)
 {
-    const int stride = (width * bitCount + 31) / 32 * 4;
-    std::vector<std::uint8_t> rows(std::size_t(stride) * height, 0);
+    const auto stride = static_cast<std::size_t>(RowStride(std::uint64_t(width), unsigned(bitCount)));
+    std::vector<std::uint8_t> rows(stride * height, 0);
     for (int row = 0; row < height; ++row) {
         const int y = height - 1 - row;
         for (int x = 0; x < width; ++x) {

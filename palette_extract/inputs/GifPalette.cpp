@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 

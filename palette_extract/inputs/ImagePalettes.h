@@ -2,7 +2,8 @@
 // tables alone. Each raises what PaletteInput.h lists.
 #pragma once
 
-#include "PaletteInput.h"
+#include "ByteSource.h"
+#include "PaletteInputTypes.h"
 
 #include <span>
 

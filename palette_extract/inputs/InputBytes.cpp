@@ -2,7 +2,7 @@
 
 #include "Limits.h"
 
-namespace input_bytes {
+namespace InputBytes {
 
 std::vector<std::uint8_t> ReadRange(const ByteSource& source, std::uint64_t offset, std::size_t size)
 {
@@ -36,4 +36,4 @@ std::vector<RGBQUAD> ThreeByteEntries(const std::uint8_t* bytes, std::size_t ent
     return table;
 }
 
-}  // namespace input_bytes
+}  // namespace InputBytes

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace input_bytes {
+namespace InputBytes {
 
 // The bytes at [offset, offset + size); a file that ends before raises
 // "Stream read error". Callers bound size before they ask.
@@ -37,4 +37,4 @@ void RequireFitsPalette(const char* format, std::uint64_t entries);
 enum class ByteOrder { RedFirst, BlueFirst };
 std::vector<RGBQUAD> ThreeByteEntries(const std::uint8_t* bytes, std::size_t entries, ByteOrder order);
 
-}  // namespace input_bytes
+}  // namespace InputBytes

@@ -5,8 +5,10 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <string>
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 
@@ -45,7 +47,7 @@ std::vector<std::string_view> Lines(const std::string& text)
 std::string ReadText(const ByteSource& source)
 {
     if (source.Size() > Limits::MaxPaletteTextBytes)
-        RaiseInvalid(PaletteFile, "a text of more than 1 MiB");
+        RaiseInvalid(PaletteFile, "a text of more than " + std::to_string(Limits::MaxPaletteTextBytes >> 20) + " MiB");
     const std::vector<std::uint8_t> bytes = ReadRange(source, 0, static_cast<std::size_t>(source.Size()));
     return std::string(bytes.begin(), bytes.end());
 }

@@ -2,7 +2,8 @@
 // any of them converts to any other.
 #pragma once
 
-#include "PaletteInput.h"
+#include "ByteSource.h"
+#include "PaletteInputTypes.h"
 
 #include <span>
 

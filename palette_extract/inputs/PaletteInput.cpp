@@ -56,35 +56,6 @@ bool HasActTrailer(std::span<const std::uint8_t> trailer)
 
 }  // namespace
 
-const char* InputKindName(InputKind kind)
-{
-    switch (kind) {
-    case InputKind::Bitmap:
-        return "bitmap";
-    case InputKind::Png:
-        return "png";
-    case InputKind::Gif:
-        return "gif";
-    case InputKind::Pcx:
-        return "pcx";
-    case InputKind::Tga:
-        return "tga";
-    case InputKind::RgbQuad:
-        return "rgbquad";
-    case InputKind::Rgb:
-        return "rgb";
-    case InputKind::Act:
-        return "act";
-    case InputKind::Jasc:
-        return "jasc";
-    case InputKind::Gpl:
-        return "gpl";
-    case InputKind::Riff:
-        break;
-    }
-    return "riff";
-}
-
 std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_view extension)
 {
     std::array<std::uint8_t, 18> headBytes{};  // as long as the longest header looked at: TGA's

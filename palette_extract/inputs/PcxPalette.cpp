@@ -4,7 +4,7 @@
 #include "ImagePalettes.h"
 #include "InputBytes.h"
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 
-using namespace input_bytes;
+using namespace InputBytes;
 
 namespace {
 

@@ -24,7 +24,7 @@
 #endif
 
 namespace fs = std::filesystem;
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 
@@ -59,7 +59,7 @@ std::string Digest(const std::vector<RGBQUAD>& table)
     std::vector<std::uint8_t> bytes(table.size() * 4);
     std::memcpy(bytes.data(), table.data(), bytes.size());
     char text[9];
-    std::snprintf(text, sizeof text, "%08x", picture_bytes::Crc32(bytes));
+    std::snprintf(text, sizeof text, "%08x", PictureBytes::Crc32(bytes));
     return text;
 }
 
@@ -290,7 +290,7 @@ TEST_F(ExtractCommandTest, APictureWithoutATableThatLoadCopiesIsAnError)
     EXPECT_FALSE(fs::exists(folder_ / "out/photo.bmp.pal"));
 
     const Outcome icon = RunCommand(
-        {"-o", "-", Put("app.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}))});
+        {"-o", "-", Put("app.ico", PictureBytes::BuildIconFile({{.image = PictureBytes::SolidIconDib(1, 2, 3)}}))});
     EXPECT_EQ(icon.status, ExitStatus::FileFailed);
     EXPECT_EQ(icon.out, "");
     EXPECT_EQ(icon.err, Path("app.ico") + ": Can only modify an image if it contains a bitmap.\n");
@@ -381,7 +381,7 @@ TEST_F(ExtractCommandTest, APathThatDoesNotExistGetsTheSystemsText)
 {
     const std::string absent = Path("absent.bmp");
     const std::string good = Put("good.bmp", FourBit(DistinctTable(16)));
-    const std::string message = absent + ": " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n";
+    const std::string message = absent + ": " + SysErrorMessage(SystemErrorCodes::FileNotFound) + ".\n";
     const std::vector<std::vector<std::string>> modes = {{},         {"--stored"},  {"--merge"},
                                                          {"--list"}, {"--compare"}, {"--check"}};
     for (std::vector<std::string> arguments : modes) {
@@ -392,10 +392,10 @@ TEST_F(ExtractCommandTest, APathThatDoesNotExistGetsTheSystemsText)
     }
     // Not "Unknown picture file extension (.)" for a name without one.
     EXPECT_EQ(RunCommand({"--check", Path("absent")}).err,
-              Path("absent") + ": " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n");
+              Path("absent") + ": " + SysErrorMessage(SystemErrorCodes::FileNotFound) + ".\n");
     const Outcome listed = RunCommand({"--list", "--json", absent, good});
     EXPECT_EQ(listed.err, message);
-    EXPECT_NE(listed.out.find("\"error\": \"" + SysErrorMessage(system_error_codes::FileNotFound) + ".\"}"),
+    EXPECT_NE(listed.out.find("\"error\": \"" + SysErrorMessage(SystemErrorCodes::FileNotFound) + ".\"}"),
               std::string::npos)
         << listed.out;
     EXPECT_NE(listed.out.find("\"entries\": 16"), std::string::npos) << listed.out;
@@ -615,7 +615,7 @@ TEST_F(ExtractCommandTest, ControlCharactersInNamesAreShownEscaped)
     const Outcome checked = RunCommand({"--check", forged, escape, broken, Path("gone\x1B.bmp")});
     EXPECT_EQ(checked.out, shownForged + ": ok\n" + shownEscape + ": ok\n");
     EXPECT_EQ(checked.err, shownBroken + ": Stream read error.\n" + Path("gone\\x1B.bmp") + ": " +
-                               SysErrorMessage(system_error_codes::FileNotFound) + ".\n");
+                               SysErrorMessage(SystemErrorCodes::FileNotFound) + ".\n");
 
     const Outcome listed = RunCommand({"--list", forged});
     EXPECT_EQ(listed.out, shownForged + ": bitmap, 4 bpp, info header (40 bytes), BI_RGB, 16 entries, crc32 " +
@@ -758,7 +758,7 @@ TEST_F(ExtractCommandTest, CheckGivesTheMessagesThatLoadWouldShow)
         Put("notes.txt", Bytes{'h', 'i'}),
         Put("magic.bmp", badMagic),
         Put("cut.bmp", truncated),
-        Put("app.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}})),
+        Put("app.ico", PictureBytes::BuildIconFile({{.image = PictureBytes::SolidIconDib(1, 2, 3)}})),
         Put("broken.ico", Bytes{0, 0, 1, 0}),
         Put("huge.bmp", huge),
         Put("empty.bmp", {}),
@@ -841,7 +841,7 @@ TEST_F(ExtractCommandTest, UsageErrorsGiveStatusTwoAShortUsageAndWriteNothing)
     EXPECT_TRUE(fs::is_empty(folder_ / "out"));
     // "--" ends the options, so a file may be named like one.
     EXPECT_EQ(RunCommand({"--check", "--", "--list"}).err,
-              "--list: " + SysErrorMessage(system_error_codes::FileNotFound) + ".\n");
+              "--list: " + SysErrorMessage(SystemErrorCodes::FileNotFound) + ".\n");
 }
 
 TEST_F(ExtractCommandTest, OptionsTakeEveryFormOfTheUsualConventions)

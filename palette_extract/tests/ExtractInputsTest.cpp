@@ -13,9 +13,9 @@
 
 namespace {
 
-using bitmap_bytes::Bytes;
-using bitmap_bytes::DistinctTable;
-using namespace palette_image_bytes;
+using BitmapBytes::Bytes;
+using BitmapBytes::DistinctTable;
+using namespace PaletteImageBytes;
 
 struct Outcome {
     int status = -1;
@@ -106,11 +106,11 @@ TEST_F(ExtractInputsTest, ExtractsThePicturesTablesAndSaysWhenThereIsNone)
 TEST_F(ExtractInputsTest, ListAndCompareTakeEveryInputMergeAndCheckOnlyWhatLoadReads)
 {
     const auto table = DistinctTable(4, 3);
-    const std::string bitmap = Put("walk/a.bmp", bitmap_bytes::BuildBitmapFile({.width = 2,
-                                                                                .height = 1,
-                                                                                .colorsUsed = 4,
-                                                                                .colorTable = WithoutFourthByte(table),
-                                                                                .pixels = {0, 1, 0, 0}}));
+    const std::string bitmap = Put("walk/a.bmp", BitmapBytes::BuildBitmapFile({.width = 2,
+                                                                               .height = 1,
+                                                                               .colorsUsed = 4,
+                                                                               .colorTable = WithoutFourthByte(table),
+                                                                               .pixels = {0, 1, 0, 0}}));
     const std::string png = Put("walk/b.png", BuildIndexedPng({.table = table}));
     const std::string gif = Put("walk/c.gif", BuildGif({.localTable = table}));
 

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <sstream>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-using bitmap_bytes::DistinctTable;
-using bitmap_bytes::WithoutFourthByte;
+using BitmapBytes::DistinctTable;
+using BitmapBytes::WithoutFourthByte;
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <fstream>
 #include <sstream>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 

@@ -13,40 +13,23 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
-#include <xcb/xcb.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 
-// The pixels the X server holds for the control's place in its window.
+// The pixels the X server holds for the control's place in its window, read
+// back from the server.
 QImage DisplayedPixels(const QWidget& control)
 {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11->connection();
     const QPoint origin = control.mapTo(control.window(), QPoint(0, 0));
-    const auto window = xcb_window_t(control.window()->winId());
-    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> reply(
-        xcb_get_image_reply(connection,
-                            xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, window, std::int16_t(origin.x()),
-                                          std::int16_t(origin.y()), std::uint16_t(control.width()),
-                                          std::uint16_t(control.height()), ~0u),
-                            nullptr),
-        &std::free);
-    if (reply == nullptr || reply->depth != 24)
-        return {};
-    QImage pixels(control.size(), QImage::Format_RGB32);
-    const std::uint8_t* data = xcb_get_image_data(reply.get());
-    for (int y = 0; y < control.height(); ++y)
-        std::memcpy(pixels.scanLine(y), data + std::size_t(y) * control.width() * 4, std::size_t(control.width()) * 4);
-    return pixels;
+    return control.screen()
+        ->grabWindow(control.window()->winId(), origin.x(), origin.y(), control.width(), control.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // The control as it paints itself, in the same format.
@@ -92,7 +75,7 @@ protected:
             auto* control = window_->findChild<QWidget*>(name);
             ASSERT_NE(control, nullptr);
             const QImage shown = DisplayedPixels(*control);
-            ASSERT_FALSE(shown.isNull()) << "no 24-bit image from the display";
+            ASSERT_FALSE(shown.isNull()) << "no image from the display";
             EXPECT_TRUE(shown == OwnPixels(*control)) << name << " after " << label;
         }
     }

@@ -19,11 +19,11 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 
-using test_names::PrintTo;
+using TestNames::PrintTo;
 
 TColor ColourOf(const RGBQUAD& entry)
 {
@@ -219,13 +219,13 @@ INSTANTIATE_TEST_SUITE_P(Entries, LoadWalkStopTest,
                                                   Messages::StreamReadError},
                                          StopCase{"Icon", "icon.ico",
                                                   [] {
-                                                      return picture_bytes::BuildIconFile({picture_bytes::IconImage{
-                                                          .image = picture_bytes::SolidIconDib(1, 2, 3)}});
+                                                      return PictureBytes::BuildIconFile({PictureBytes::IconImage{
+                                                          .image = PictureBytes::SolidIconDib(1, 2, 3)}});
                                                   },
                                                   Messages::CanOnlyModifyBitmap},
                                          StopCase{"BadIcon", "bad.ico", [] { return Bytes{0, 0, 1, 0, 0, 0}; },
                                                   Messages::IconImageIsNotValid}),
-                         test_names::CaseName);
+                         TestNames::CaseName);
 
 TEST_F(LoadWalkTest, AStopEndsEveryLaterWalkAtTheSamePlace)
 {
@@ -375,7 +375,7 @@ TEST_F(LoadWalkTest, NoHintWhereNoGridIsShown)
 
     // An icon stops the walk before any grid is drawn on it.
     PutAlone("icon.ico",
-             picture_bytes::BuildIconFile({picture_bytes::IconImage{.image = picture_bytes::SolidIconDib(1, 2, 3)}}));
+             PictureBytes::BuildIconFile({PictureBytes::IconImage{.image = PictureBytes::SolidIconDib(1, 2, 3)}}));
     ClickLoad();
     ASSERT_EQ(failures_, std::vector<std::string>{Messages::CanOnlyModifyBitmap});
     ASSERT_NE(dynamic_cast<TIcon*>(image1.Picture.Graphic()), nullptr);

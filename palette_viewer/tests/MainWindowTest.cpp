@@ -26,7 +26,7 @@
 #include <set>
 
 namespace fs = std::filesystem;
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 
@@ -248,12 +248,12 @@ TEST_F(MainWindowTest, DrawingOnAPictureRepaintsItEveryTimeAndIconsBlendOverTheB
     image1->removeEventFilter(&counter);
 
     // An icon's transparent pixel shows the window's background, not the bitmap shown before.
-    picture_bytes::IconDibLayout transparent;
+    PictureBytes::IconDibLayout transparent;
     transparent.width = 2;
     transparent.colorRows = {10, 20, 30, 0x00,   // blue, green, red, alpha: clear
                              10, 20, 30, 0xFF};  // the same colour, opaque
-    PutAlone("clear.ico", picture_bytes::BuildIconFile(
-                              {picture_bytes::IconImage{.image = picture_bytes::BuildIconDib(transparent)}}));
+    PutAlone("clear.ico",
+             PictureBytes::BuildIconFile({PictureBytes::IconImage{.image = PictureBytes::BuildIconDib(transparent)}}));
     Application->OnException = [](TObject*, const std::exception&) {};  // an icon stops the walk at the grid
     form_->Button1->Click();
     Application->OnException = nullptr;

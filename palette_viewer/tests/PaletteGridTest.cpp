@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 // Failures show texts, not UTF-16 code units. Found by argument lookup, so global.
 static void PrintTo(const QString& text, std::ostream* out)
@@ -42,7 +42,7 @@ static void PrintTo(const QString& text, std::ostream* out)
 
 namespace {
 
-using test_names::PrintTo;
+using TestNames::PrintTo;
 
 enum class DialogAnswer { Confirm, Cancel };
 
@@ -406,7 +406,7 @@ INSTANTIATE_TEST_SUITE_P(
                         ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
                     },
                     "No such device or address"}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 TEST_F(SavePaletteTest, WithoutATestHandlerTheFailureShowsInTheErrorBox)
 {

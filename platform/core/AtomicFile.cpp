@@ -58,7 +58,7 @@ bool FirstSaveInto(const std::string& folder)
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
 {
-    atomic_file::Raising(path_, [&] { target_ = Open(path_); });
+    AtomicFileSystem::Raising(path_, [&] { target_ = Open(path_); });
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;
@@ -69,7 +69,7 @@ void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
     if (!target_)
         return;
     try {
-        atomic_file::Raising(path_, [&] { target_->Append(bytes); });
+        AtomicFileSystem::Raising(path_, [&] { target_->Append(bytes); });
     } catch (...) {
         target_.reset();
         throw;
@@ -81,7 +81,7 @@ void AtomicFileWriter::Commit()
     if (!target_)
         return;
     try {
-        atomic_file::Raising(path_, [&] { target_->Commit(); });
+        AtomicFileSystem::Raising(path_, [&] { target_->Commit(); });
     } catch (...) {
         target_.reset();
         throw;

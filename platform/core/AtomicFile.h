@@ -37,7 +37,7 @@ public:
     void Append(std::span<const std::uint8_t> bytes);
     void Commit();
 
-    // What each system writes into. Its calls throw atomic_file::CreateFailure
+    // What each system writes into. Its calls throw AtomicFileSystem::CreateFailure
     // with the system's error code; the writer raises that with the path.
     class Target {
     public:

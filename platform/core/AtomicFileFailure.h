@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace atomic_file {
+namespace AtomicFileSystem {
 
 class CreateFailure {
 public:
@@ -25,4 +25,4 @@ void Raising(const std::string& path, Step step)
     }
 }
 
-}  // namespace atomic_file
+}  // namespace AtomicFileSystem

@@ -19,7 +19,7 @@
 
 namespace {
 
-using atomic_file::CreateFailure;
+using AtomicFileSystem::CreateFailure;
 
 // The most links followed in a row, as the system itself follows them.
 constexpr int MaxLinkDepth = 40;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using atomic_file::CreateFailure;
+using AtomicFileSystem::CreateFailure;
 
 // A save holds its temporary file open without sharing from its creation to
 // its rename, so a leftover that can be deleted belongs to a save that died.

@@ -148,9 +148,7 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     if (header.width <= 0 || header.height <= 0)
         RaiseInvalidBitmap();
     // Run-length data is always stored bottom-up.
-    const bool runLength =
-        header.compression == BitmapCompression::RunLength8 || header.compression == BitmapCompression::RunLength4;
-    if (runLength && header.topDown)
+    if (IsRunLength(header.compression) && header.topDown)
         RaiseInvalidBitmap();
 
     std::uint64_t tableStart = offset + headerSize;
@@ -189,9 +187,14 @@ std::vector<RGBQUAD> ReadStoredColorTable(const ByteSource& source, const DibInf
     return ReadTableEntries(source, info, std::min<std::uint64_t>(info.storedEntries, Limits::MaxColorTableEntries));
 }
 
+std::uint64_t RowStride(std::uint64_t width, unsigned bitCount)
+{
+    return (width * bitCount + 31) / 32 * 4;
+}
+
 std::uint64_t RowStride(const DibHeader& header)
 {
-    return (std::uint64_t(header.width) * header.bitCount + 31) / 32 * 4;
+    return RowStride(std::uint64_t(header.width), header.bitCount);
 }
 
 std::optional<BitmapFileInfo> ReadBitmapFileInfoUnlessEmpty(const ByteSource& file)
@@ -481,8 +484,7 @@ void DecodeRunLength(const DibInfo& info, const ByteSource& source, std::uint64_
 
 Raster DecodeDibPixels(const DibInfo& info, const ByteSource& source, std::uint64_t pixelOffset, AlphaChannel alpha)
 {
-    if (info.header.compression == BitmapCompression::RunLength8 ||
-        info.header.compression == BitmapCompression::RunLength4) {
+    if (IsRunLength(info.header.compression)) {
         Raster raster(info.header.width, info.header.height, PixelLookup(info.colorTable)[0]);
         DecodeRunLength(info, source, pixelOffset, raster);
         return raster;

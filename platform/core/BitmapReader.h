@@ -21,6 +21,12 @@ enum class BitmapCompression : std::uint32_t {
     BitFields = 3,   // BI_BITFIELDS: uncompressed, with a mask for each colour
 };
 
+// Run-length data: device dependent once loaded, and always stored bottom-up.
+inline bool IsRunLength(BitmapCompression compression)
+{
+    return compression == BitmapCompression::RunLength8 || compression == BitmapCompression::RunLength4;
+}
+
 enum class BitmapHeaderKind {
     Core,  // the 12-byte header with 3-byte table entries
     Info,  // a header of 40 bytes or more with 4-byte table entries
@@ -97,6 +103,7 @@ BitmapFileInfo ReadBitmapFileInfo(const ByteSource& file);
 std::optional<BitmapFileInfo> ReadBitmapFileInfoUnlessEmpty(const ByteSource& file);
 
 // The bytes of one stored row of pixels: whole 32-bit words.
+std::uint64_t RowStride(std::uint64_t width, unsigned bitCount);
 std::uint64_t RowStride(const DibHeader& header);
 
 enum class AlphaChannel {

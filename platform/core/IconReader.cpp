@@ -146,7 +146,7 @@ void ApplyAndMask(Raster& pixels, std::span<const std::uint8_t> image, std::uint
 {
     const int width = pixels.Width();
     const int height = pixels.Height();
-    const std::uint64_t stride = (std::uint64_t(width) + 31) / 32 * 4;
+    const std::uint64_t stride = RowStride(std::uint64_t(width), 1);
     for (int fileRow = 0; fileRow < height; ++fileRow) {
         const std::uint64_t rowOffset = maskOffset + fileRow * stride;
         if (rowOffset >= image.size())

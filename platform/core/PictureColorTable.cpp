@@ -28,7 +28,7 @@ std::string WhyLoadCopiesNoTable(const std::optional<DibHeader>& header)
 {
     if (!header)
         return "empty file";
-    if (header->compression == BitmapCompression::RunLength8 || header->compression == BitmapCompression::RunLength4)
+    if (IsRunLength(header->compression))
         return "run-length encoded";
     return std::to_string(header->bitCount) + " bits per pixel";
 }

@@ -8,9 +8,9 @@
 
 namespace {
 
-using bitmap_bytes::Bytes;
-using bitmap_bytes::DistinctTable;
-using namespace palette_image_bytes;
+using BitmapBytes::Bytes;
+using BitmapBytes::DistinctTable;
+using namespace PaletteImageBytes;
 
 // ---- PNG ----
 
@@ -25,7 +25,7 @@ TEST(PngPalette, ReadsPlteWithTheFourthByteZeroWhateverTrnsSays)
 TEST(PngPalette, StepsOverTheChunksBeforePlteUnread)
 {
     // A text chunk whose CRC is wrong: it is skipped, not checked.
-    Bytes text = picture_bytes::PngChunk("tEXt", Bytes{'a', 0, 'b'});
+    Bytes text = PictureBytes::PngChunk("tEXt", Bytes{'a', 0, 'b'});
     text.back() ^= 0xFF;
     const auto table = DistinctTable(4);
     const PaletteInput png =
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refusal{InputKind::Png, "plte_not_of_triples",
                             [] {
                                 Bytes png = BuildIndexedPng({.withTable = false});
-                                const Bytes plte = picture_bytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
+                                const Bytes plte = PictureBytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
                                 png.insert(png.begin() + 33, plte.begin(), plte.end());
                                 return png;
                             }(),
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 {
     IndexedPngLayout layout{.table = DistinctTable(2)};
-    layout.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, picture_bytes::PngChunk("tEXt", {}));
+    layout.chunksBeforeTable.assign(Limits::MaxChunksBeforeTable, PictureBytes::PngChunk("tEXt", {}));
     EXPECT_EQ(RefusalOf(InputKind::Png, BuildIndexedPng(layout)),
               "PNG image is not valid (more than 65536 chunks before PLTE)");
     layout.chunksBeforeTable.pop_back();

@@ -9,7 +9,7 @@
 
 namespace {
 
-using bitmap_bytes::Bytes;
+using BitmapBytes::Bytes;
 
 Bytes TextBytes(const std::string& text)
 {

@@ -7,9 +7,9 @@
 
 namespace {
 
-using bitmap_bytes::Bytes;
-using bitmap_bytes::DistinctTable;
-using namespace palette_image_bytes;
+using BitmapBytes::Bytes;
+using BitmapBytes::DistinctTable;
+using namespace PaletteImageBytes;
 
 struct DetectionCase {
     const char* name;
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"jasc_pal", Text("JASC-PAL\r\n0100\r\n"), "pal", InputKind::Jasc},
         DetectionCase{"gpl_as_txt", Text("GIMP Palette\n"), "txt", InputKind::Gpl},
         DetectionCase{"bitmap_not_named_bmp",
-                      bitmap_bytes::BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = Bytes(8)}), "dat",
+                      BitmapBytes::BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = Bytes(8)}), "dat",
                       InputKind::Bitmap},
         DetectionCase{"pcx_without_extension", Pcx, "", InputKind::Pcx},
         DetectionCase{"tga_by_its_header", ColourMappedTga, "", InputKind::Tga},
@@ -102,7 +102,7 @@ TEST(PaletteInputFile, ReadsByContentAndRefusesWhatNoReaderKnowsAsLoadWould)
     const std::string truecolour =
         folder
             .Write("photo.dat",
-                   bitmap_bytes::BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}))
+                   BitmapBytes::BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}))
             .string();
     try {
         ReadPaletteInputFile(truecolour);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-namespace palette_image_bytes {
+namespace PaletteImageBytes {
 
-using bitmap_bytes::Bytes;
+using BitmapBytes::Bytes;
 
 // Red, green, blue of each entry, three bytes each.
 inline Bytes RedGreenBlue(const std::vector<RGBQUAD>& table)
@@ -24,7 +24,7 @@ inline Bytes RedGreenBlue(const std::vector<RGBQUAD>& table)
 }
 
 // The table as the readers give it: the fourth byte 0.
-using bitmap_bytes::WithoutFourthByte;
+using BitmapBytes::WithoutFourthByte;
 
 // ---- PNG ----
 
@@ -40,8 +40,8 @@ struct IndexedPngLayout {
 // Signature, IHDR, the chunks before the table, PLTE, tRNS, a 1 by 1 IDAT, IEND.
 inline Bytes BuildIndexedPng(const IndexedPngLayout& layout)
 {
-    using picture_bytes::BigEndian32;
-    using picture_bytes::PngChunk;
+    using PictureBytes::BigEndian32;
+    using PictureBytes::PngChunk;
     Bytes header;
     BigEndian32(header, 1);  // width
     BigEndian32(header, 1);  // height
@@ -59,7 +59,7 @@ inline Bytes BuildIndexedPng(const IndexedPngLayout& layout)
         png.Append(PngChunk("PLTE", RedGreenBlue(layout.table)));
     if (layout.withTransparency)
         png.Append(PngChunk("tRNS", Bytes(layout.table.size(), 0x80)));  // alpha of each entry
-    png.Append(PngChunk("IDAT", picture_bytes::ZlibStored({0, 0})));     // filter byte, one pixel
+    png.Append(PngChunk("IDAT", PictureBytes::ZlibStored({0, 0})));      // filter byte, one pixel
     png.Append(PngChunk("IEND", {}));
     return png;
 }
@@ -207,4 +207,4 @@ inline Bytes BlueGreenRed(const std::vector<RGBQUAD>& table)
     return bytes;
 }
 
-}  // namespace palette_image_bytes
+}  // namespace PaletteImageBytes

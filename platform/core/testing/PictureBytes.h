@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace picture_bytes {
+namespace PictureBytes {
 
-using bitmap_bytes::Bytes;
+using BitmapBytes::Bytes;
 
 // ---- Icons ----
 
@@ -73,7 +73,7 @@ struct IconDibLayout {
 // An icon's DIB: the info header, the table, the colour rows, the AND mask.
 inline Bytes BuildIconDib(const IconDibLayout& layout)
 {
-    bitmap_bytes::BitmapLayout dib;
+    BitmapBytes::BitmapLayout dib;
     dib.width = layout.width;
     dib.height = 2 * layout.height;  // the colour rows and the mask rows together
     dib.bitCount = layout.bitCount;
@@ -81,7 +81,7 @@ inline Bytes BuildIconDib(const IconDibLayout& layout)
     dib.colorTable = layout.colorTable;
     dib.pixels = layout.colorRows;  // only its size is written, as the image size
     dib.pixels.insert(dib.pixels.end(), layout.maskRows.begin(), layout.maskRows.end());
-    Bytes bytes = bitmap_bytes::BuildDib(dib);
+    Bytes bytes = BitmapBytes::BuildDib(dib);
     bytes.Append(layout.colorRows);
     bytes.Append(layout.maskRows);
     return bytes;
@@ -383,4 +383,4 @@ inline Bytes BuildEnhancedMetafile(const EmfHeaderLayout& layout = {})
     return file;
 }
 
-}  // namespace picture_bytes
+}  // namespace PictureBytes

@@ -7,7 +7,7 @@
 #include <cerrno>
 #endif
 
-namespace system_error_codes {
+namespace SystemErrorCodes {
 
 #ifdef _WIN32
 inline constexpr int FileNotFound = 2;  // ERROR_FILE_NOT_FOUND
@@ -18,4 +18,4 @@ inline constexpr int FileNotFound = ENOENT;
 inline constexpr int FolderOpenedAsFile = EISDIR;
 #endif
 
-}  // namespace system_error_codes
+}  // namespace SystemErrorCodes

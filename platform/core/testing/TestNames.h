@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-namespace test_names {
+namespace TestNames {
 
 // text with every character other than a letter or a digit turned to "_".
 inline std::string TestNameOf(std::string text)
@@ -23,7 +23,7 @@ inline std::string TestNameOf(std::string text)
 inline constexpr auto CaseName = [](const auto& info) { return TestNameOf(std::string(info.param.name)); };
 
 // Found by argument-dependent lookup once a test file's namespace says
-// `using test_names::PrintTo;`.
+// `using TestNames::PrintTo;`.
 template <typename Case>
 requires requires(const Case& each)
 {
@@ -34,4 +34,4 @@ void PrintTo(const Case& each, std::ostream* out)
     *out << each.name;
 }
 
-}  // namespace test_names
+}  // namespace TestNames

@@ -18,7 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace atomic_file_test {
+namespace AtomicFileTests {
 namespace {
 
 // The user that files of someone else belong to, and that a test acts as
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  fs::create_symlink("real", folder / "second");
                              },
                              "link", "real"}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 TEST_F(AtomicFileTest, EveryHardLinkGetsTheNewBytes)
 {
@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     return folder / "link";
                                 },
                                 SysErrorMessage(ELOOP)}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 TEST_F(AtomicFileTest, UnwritableFolderIsReportedWhenNotRoot)
 {
@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledSaveTest,
                          testing::Values(KillCase{"UnnamedBeforeItHasAName", "naming", false, false},
                                          KillCase{"UnnamedInTheInstantOfItsName", "rename", false, true},
                                          KillCase{"NamedBeforeTheRename", "rename", true, true}),
-                         test_names::CaseName);
+                         TestNames::CaseName);
 
 }  // namespace
-}  // namespace atomic_file_test
+}  // namespace AtomicFileTests

@@ -1,6 +1,6 @@
 #include "AtomicFileTest.h"
 
-namespace atomic_file_test {
+namespace AtomicFileTests {
 namespace {
 
 TEST_F(AtomicFileTest, CreatesAFileOfExactlyTheBytes)
@@ -87,7 +87,7 @@ TEST_P(AtomicFileWriterTest, TheTargetChangesAtCommitAloneAndWhole)
 INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileWriterTest,
                          testing::Values(PiecesCase{"NewFile", false, false}, PiecesCase{"ExistingFile", true, false},
                                          PiecesCase{"HardLinkedFile", true, true}),
-                         test_names::CaseName);
+                         TestNames::CaseName);
 
 TEST(UnfinishedSaveNameTest, SaysWhatItIsAndIsRecognised)
 {
@@ -121,4 +121,4 @@ TEST_P(AtomicFileFailureTest, RaisesAndChangesNothing)
     }
 }
 
-}  // namespace atomic_file_test
+}  // namespace AtomicFileTests

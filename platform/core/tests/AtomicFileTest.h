@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <functional>
 
-namespace atomic_file_test {
+namespace AtomicFileTests {
 
 namespace fs = std::filesystem;
-using test_names::PrintTo;
+using TestNames::PrintTo;
 
 class AtomicFileTest : public testing::Test {
 protected:
@@ -49,4 +49,4 @@ struct FailureCase {
 // Each system instantiates it with the failures and texts of its own.
 class AtomicFileFailureTest : public AtomicFileTest, public testing::WithParamInterface<FailureCase> {};
 
-}  // namespace atomic_file_test
+}  // namespace AtomicFileTests

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <windows.h>
 
-namespace atomic_file_test {
+namespace AtomicFileTests {
 namespace {
 
 std::string SystemText(DWORD code)
@@ -29,7 +29,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     return folder / "sub";
                                 },
                                 SystemText(ERROR_ACCESS_DENIED)}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 TEST_F(AtomicFileTest, KeepsTheHiddenMarkOfTheFileItReplaces)
 {
@@ -88,4 +88,4 @@ TEST_F(AtomicFileTest, TheNullDeviceIsWrittenIntoAndNoFileAppears)
 }
 
 }  // namespace
-}  // namespace atomic_file_test
+}  // namespace AtomicFileTests

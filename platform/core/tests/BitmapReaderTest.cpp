@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 
-using test_names::PrintTo;
+using TestNames::PrintTo;
 
 DecodedBitmap Read(const std::vector<std::uint8_t>& file)
 {
@@ -131,7 +131,7 @@ TEST_P(ColorTableTest, ReportsTheFileTableExactly)
     EXPECT_EQ(ReadBitmapFileInfo(MemorySource(file)).dib.ReportedColorTable(), test.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, ColorTableTest, testing::ValuesIn(TableCases()), test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Kinds, ColorTableTest, testing::ValuesIn(TableCases()), TestNames::CaseName);
 
 // Whatever a load keeps, the stored table is every entry the header declares.
 TEST(StoredColorTable, IsEveryDeclaredEntryInOrderWithItsFourthByte)
@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       .headerSize = 52,
                                       .pixels = {0x1F, 0x00, 0, 0}},
                                      Raster::Opaque(0, 0, 0)}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 // Every pixel of 24-bit rows, the last one of each row too, whose fourth
 // byte is the row's padding or the next row; widths with and without padding.
@@ -565,7 +565,7 @@ INSTANTIATE_TEST_SUITE_P(
                       1,
                       {0, 3, 0x34, 0x50, 1, 0x0F, 0, 1},
                       {{3, 4, 5, 0}}}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 // --- Refusals ------------------------------------------------------------------
 
@@ -676,7 +676,7 @@ TEST_P(RefusalTest, EndsWithTheReadersMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, RefusalTest, testing::ValuesIn(RefusalCases()), test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, RefusalTest, testing::ValuesIn(RefusalCases()), TestNames::CaseName);
 
 // Size fields that a reader does not need may lie freely; the pixel offset
 // may point past the end, which leaves every pixel missing.

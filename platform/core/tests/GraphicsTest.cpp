@@ -15,7 +15,7 @@
 #include <fstream>
 
 namespace fs = std::filesystem;
-using namespace bitmap_bytes;
+using namespace BitmapBytes;
 
 namespace {
 
@@ -124,10 +124,10 @@ TEST_F(PictureFileTest, EntriesThatCannotBeOpenedNameThePathAndTheReason)
     fs::create_directories(folder_ / "folder.bmp");
     const std::string folderPath = (folder_ / "folder.bmp").string();
     EXPECT_EQ(MessageOf(picture, folderPath),
-              "Cannot open file \"" + folderPath + "\". " + SysErrorMessage(system_error_codes::FolderOpenedAsFile));
+              "Cannot open file \"" + folderPath + "\". " + SysErrorMessage(SystemErrorCodes::FolderOpenedAsFile));
     const std::string missing = (folder_ / "gone.bmp").string();
     EXPECT_EQ(MessageOf(picture, missing),
-              "Cannot open file \"" + missing + "\". " + SysErrorMessage(system_error_codes::FileNotFound));
+              "Cannot open file \"" + missing + "\". " + SysErrorMessage(SystemErrorCodes::FileNotFound));
 }
 
 TEST_F(PictureFileTest, AFailedLoadKeepsThePreviousPicture)
@@ -267,9 +267,9 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
         {"exactly-head.bmp", exactlyHead, "ok", 256},
         {"notes.txt", Bytes{'h', 'i'}, "Unknown picture file extension (.txt)"},
         {"noextension", bitmap_, "Unknown picture file extension (.)"},
-        {"icon.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::SolidIconDib(1, 2, 3)}}),
+        {"icon.ico", PictureBytes::BuildIconFile({{.image = PictureBytes::SolidIconDib(1, 2, 3)}}),
          Messages::CanOnlyModifyBitmap},
-        {"meta.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 100, 50, 1440), Messages::CanOnlyModifyBitmap},
+        {"meta.wmf", PictureBytes::BuildPlaceableMetafile(0, 0, 100, 50, 1440), Messages::CanOnlyModifyBitmap},
         {"broken.emf", Bytes{1, 0, 0, 0}, Messages::MetafileIsNotValid},
     };
     for (const Case& each : cases) {
@@ -294,7 +294,7 @@ TEST_F(PictureFileTest, HeaderAndTableReadReportsWhatALoadedBitmapReports)
 // every pixel.
 TEST_F(PictureFileTest, AGraphicIsOpaqueExactlyWhenItsPixelsAre)
 {
-    picture_bytes::IconDibLayout halfClear;
+    PictureBytes::IconDibLayout halfClear;
     halfClear.colorRows = {10, 20, 30, 0x80};  // blue, green, red, alpha
     halfClear.maskRows = {0, 0, 0, 0};
     struct Case {
@@ -307,8 +307,8 @@ TEST_F(PictureFileTest, AGraphicIsOpaqueExactlyWhenItsPixelsAre)
         {"true.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 24, .pixels = {1, 2, 3, 0}}), true},
         // The fourth byte of a 32-bit bitmap is not alpha.
         {"quad.bmp", BuildBitmapFile({.width = 1, .height = 1, .bitCount = 32, .pixels = {1, 2, 3, 0x40}}), true},
-        {"clear.ico", picture_bytes::BuildIconFile({{.image = picture_bytes::BuildIconDib(halfClear)}}), false},
-        {"meta.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 100, 50, 1440), false},
+        {"clear.ico", PictureBytes::BuildIconFile({{.image = PictureBytes::BuildIconDib(halfClear)}}), false},
+        {"meta.wmf", PictureBytes::BuildPlaceableMetafile(0, 0, 100, 50, 1440), false},
     };
     for (const Case& each : cases) {
         TPicture picture;
@@ -328,8 +328,8 @@ TEST_F(PictureFileTest, AGraphicIsOpaqueExactlyWhenItsPixelsAre)
 TEST_F(PictureFileTest, AMetafileKeepsItsRecordsForDrawing)
 {
     const std::pair<const char*, Bytes> cases[] = {
-        {"placeable.wmf", picture_bytes::BuildPlaceableMetafile(0, 0, 1440, 720, 1440)},
-        {"enhanced.emf", picture_bytes::BuildEnhancedMetafile()},
+        {"placeable.wmf", PictureBytes::BuildPlaceableMetafile(0, 0, 1440, 720, 1440)},
+        {"enhanced.emf", PictureBytes::BuildEnhancedMetafile()},
     };
     for (const auto& [name, bytes] : cases) {
         TPicture picture;
@@ -351,8 +351,7 @@ TEST_F(PictureFileTest, HeaderAndTableReadNamesTheKindAndKeepsTheHeader)
     EXPECT_FALSE(ReadPictureColorTable(Write("empty.bmp", {})).header.has_value());
     // An icon is opened, never decoded: even a broken one reads as an icon.
     EXPECT_EQ(ReadPictureColorTable(Write("b.ico", Bytes{9, 9})).kind, PictureKind::Icon);
-    EXPECT_EQ(ReadPictureColorTable(Write("c.Emf", picture_bytes::BuildEnhancedMetafile())).kind,
-              PictureKind::Metafile);
+    EXPECT_EQ(ReadPictureColorTable(Write("c.Emf", PictureBytes::BuildEnhancedMetafile())).kind, PictureKind::Metafile);
     EXPECT_EQ(PictureKindOfFile("x/y.wmf"), PictureKind::Metafile);
     EXPECT_THROW(PictureKindOfFile("x.bmp/y"), EInvalidGraphic);
 }

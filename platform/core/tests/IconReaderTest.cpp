@@ -14,14 +14,14 @@
 
 namespace {
 
-using test_names::PrintTo;
+using TestNames::PrintTo;
 
-using picture_bytes::BuildIconDib;
-using picture_bytes::BuildIconFile;
-using picture_bytes::Bytes;
-using picture_bytes::IconDibLayout;
-using picture_bytes::IconEntryField;
-using picture_bytes::IconImage;
+using PictureBytes::BuildIconDib;
+using PictureBytes::BuildIconFile;
+using PictureBytes::Bytes;
+using PictureBytes::IconDibLayout;
+using PictureBytes::IconEntryField;
+using PictureBytes::IconImage;
 
 // Serves `bytes`, then zeros up to `size`, and counts what is read: a file
 // too large to build in memory, and a check on what the reader touches.
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  {0, 2, 1, 0},
                                  {},
                                  {Colour0, Colour0, Colour0, Colour0, Colour2, Colour1}}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 TEST(IconReaderTest, ThirtyTwoBitAlphaWinsOverMask)
 {
@@ -198,7 +198,7 @@ TEST(IconReaderTest, PngImageKeepsItsAlpha)
     IconImage entry;
     entry.width = 3;
     entry.height = 2;
-    entry.image = picture_bytes::BuildRgbaPng(3, 2, pixels);
+    entry.image = PictureBytes::BuildRgbaPng(3, 2, pixels);
 
     const DecodedIcon icon = Read(BuildIconFile({entry}));
 
@@ -212,14 +212,14 @@ TEST(IconReaderTest, PngImageKeepsItsAlpha)
 TEST(IconReaderTest, EmptyPngDataChunksAreSkipped)
 {
     const std::vector<std::uint32_t> pixels = {0x80112233, 0xFF445566};
-    const Bytes rgba = picture_bytes::BuildRgbaPng(2, 1, pixels);
+    const Bytes rgba = PictureBytes::BuildRgbaPng(2, 1, pixels);
     // The signature and IHDR, then IDAT onwards, of the single-chunk PNG.
     constexpr std::size_t HeaderEnd = 8 + 25;
     Bytes png(rgba.begin(), rgba.begin() + HeaderEnd);
-    png.Append(picture_bytes::PngChunk("IDAT", {}));
+    png.Append(PictureBytes::PngChunk("IDAT", {}));
     png.Append(Bytes(rgba.begin() + HeaderEnd, rgba.end() - 12));  // the IDAT with data
-    png.Append(picture_bytes::PngChunk("IDAT", {}));
-    png.Append(picture_bytes::PngChunk("IEND", {}));
+    png.Append(PictureBytes::PngChunk("IDAT", {}));
+    png.Append(PictureBytes::PngChunk("IEND", {}));
     IconImage entry;
     entry.width = 2;
     entry.image = png;
@@ -258,7 +258,7 @@ TEST_P(EntryChoiceTest, ReadsTheChosenImage)
         image.width = c.entries[k].width;
         image.height = c.entries[k].height;
         image.bitCount = c.entries[k].bitCount;
-        image.image = picture_bytes::SolidIconDib(std::uint8_t(10 + 40 * k), std::uint8_t(200 - k), 7);
+        image.image = PictureBytes::SolidIconDib(std::uint8_t(10 + 40 * k), std::uint8_t(200 - k), 7);
         images.push_back(image);
     }
 
@@ -276,12 +276,12 @@ INSTANTIATE_TEST_SUITE_P(
                     ChoiceCase{"DeeperAmongEqualSizes", {{32, 32, 8}, {32, 32, 32}, {32, 32, 4}}, 1},
                     ChoiceCase{"SizeBeforeDepth", {{32, 32, 32}, {48, 48, 1}}, 1},
                     ChoiceCase{"FirstAmongFullTies", {{32, 32, 32}, {32, 32, 32}, {32, 32, 32}}, 0}),
-    test_names::CaseName);
+    TestNames::CaseName);
 
 TEST(IconReaderTest, EntriesMaySharePictureBytes)
 {
-    Bytes file = BuildIconFile({{32, 32, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)},
-                                {16, 16, 0, 1, 32, picture_bytes::SolidIconDib(4, 5, 6)}});
+    Bytes file = BuildIconFile({{32, 32, 0, 1, 32, PictureBytes::SolidIconDib(1, 2, 3)},
+                                {16, 16, 0, 1, 32, PictureBytes::SolidIconDib(4, 5, 6)}});
     // Entry 1 points at entry 0's bytes: odd, but within the file.
     file.PutU32(IconEntryField(1, 8), ReadUInt32(&file[IconEntryField(0, 8)]));
     file.PutU32(IconEntryField(1, 12), ReadUInt32(&file[IconEntryField(0, 12)]));
@@ -291,7 +291,7 @@ TEST(IconReaderTest, EntriesMaySharePictureBytes)
 
 TEST(IconReaderTest, ReadsOnlyTheDirectoryAndTheChosenImage)
 {
-    const Bytes chosen = picture_bytes::SolidIconDib(1, 2, 3);
+    const Bytes chosen = PictureBytes::SolidIconDib(1, 2, 3);
     IconImage large{16, 16, 0, 1, 32, Bytes(1 << 20, 0)};
     const Bytes file = BuildIconFile({large, {32, 32, 0, 1, 32, chosen}});
     const CountingSource source(file, file.size());
@@ -313,7 +313,7 @@ TEST(IconReaderTest, TheLargestIconImageIsRead)
     EXPECT_EQ(dib.Height(), 256);
 
     const std::vector<std::uint32_t> pixels(256 * 256, 0x80112233);
-    const Raster png = Read(SingleImageIcon(picture_bytes::BuildRgbaPng(256, 256, pixels))).pixels;
+    const Raster png = Read(SingleImageIcon(PictureBytes::BuildRgbaPng(256, 256, pixels))).pixels;
     EXPECT_EQ(png.Width(), 256);
     EXPECT_EQ(png.Pixel(255, 255), 0x80112233u);
 }
@@ -323,7 +323,7 @@ TEST(IconReaderTest, TheLargestIconImageIsRead)
 TEST(IconReaderTest, ImageOverTheCapIsRefusedUnread)
 {
     const std::uint32_t overCap = static_cast<std::uint32_t>(Limits::MaxIconImageBytes + 1);
-    IconImage entry{1, 1, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)};
+    IconImage entry{1, 1, 0, 1, 32, PictureBytes::SolidIconDib(1, 2, 3)};
     Bytes file = BuildIconFile({entry});
     file.PutU32(IconEntryField(0, 8), overCap);  // image size
     const CountingSource source(file, file.size() + overCap);
@@ -376,10 +376,10 @@ std::vector<InvalidCase> InvalidCases()
     const Bytes valid = ValidIcon();
     const std::uint32_t imageSize = ReadUInt32(&valid[IconEntryField(0, 8)]);
     const Bytes pngSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    const Bytes smallRgba = picture_bytes::ZlibStored(picture_bytes::RgbaScanlines(1, 1, {0xFF000000}));
+    const Bytes smallRgba = PictureBytes::ZlibStored(PictureBytes::RgbaScanlines(1, 1, {0xFF000000}));
 
-    IconImage unchosen{16, 16, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)};
-    IconImage chosen{32, 32, 0, 1, 32, picture_bytes::SolidIconDib(4, 5, 6)};
+    IconImage unchosen{16, 16, 0, 1, 32, PictureBytes::SolidIconDib(1, 2, 3)};
+    IconImage chosen{32, 32, 0, 1, 32, PictureBytes::SolidIconDib(4, 5, 6)};
     const Bytes twoImages = BuildIconFile({chosen, unchosen});
 
     return {
@@ -403,15 +403,15 @@ std::vector<InvalidCase> InvalidCases()
         {"ImageOverlapsTheDirectory", Patched(valid, IconEntryField(0, 12), 0)},     // image offset
         {"ImageSizeOfGigabytes", Patched(valid, IconEntryField(0, 8), 0xFFFFFF00)},  // image size
         {"PngSignatureThenGarbage", WithImage(Bytes(pngSignature).Append(Bytes(30, 0xAB)))},
-        {"PngOverThePixelLimit", WithImage(picture_bytes::BuildPng(16385, 16384, smallRgba))},
+        {"PngOverThePixelLimit", WithImage(PictureBytes::BuildPng(16385, 16384, smallRgba))},
         // Past the 256 by 256 that an icon image can be, refused before decoding.
-        {"PngWiderThanAnIcon", WithImage(picture_bytes::BuildPng(257, 1, smallRgba))},
-        {"PngTallerThanAnIcon", WithImage(picture_bytes::BuildPng(1, 16384, smallRgba))},
+        {"PngWiderThanAnIcon", WithImage(PictureBytes::BuildPng(257, 1, smallRgba))},
+        {"PngTallerThanAnIcon", WithImage(PictureBytes::BuildPng(1, 16384, smallRgba))},
         {"DibWiderThanAnIcon", Patched(valid, ImageStart + 4, 257)},   // width
         {"DibTallerThanAnIcon", Patched(valid, ImageStart + 8, 514)},  // height: colour and mask rows, 257 each
         {"DibOfGigapixels", Patched(Patched(valid, ImageStart + 4, 16384), ImageStart + 8, 32768)},  // width, height
         // A 1 by 1 picture whose data inflates to 8 MiB: a deflate bomb.
-        {"PngInflatesPastItsSize", WithImage(picture_bytes::BuildPng(1, 1, picture_bytes::ZlibZeros(8 << 20)))},
+        {"PngInflatesPastItsSize", WithImage(PictureBytes::BuildPng(1, 1, PictureBytes::ZlibZeros(8 << 20)))},
         // Half of the 40-byte header, with the image size saying so.
         {"DibHeaderCutShort", Patched(Bytes(valid.begin(), valid.begin() + ImageStart + 20), IconEntryField(0, 8), 20)},
         {"DibTableCutShort", Patched(valid, ImageStart + 32, 0)},  // colours used: 0, so 256 entries
@@ -442,6 +442,6 @@ TEST_P(InvalidIconTest, IsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InvalidIconTest, testing::ValuesIn(InvalidCases()), test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, InvalidIconTest, testing::ValuesIn(InvalidCases()), TestNames::CaseName);
 
 }  // namespace

@@ -11,16 +11,16 @@
 
 namespace {
 
-using test_names::PrintTo;
+using TestNames::PrintTo;
 
-using picture_bytes::BuildEnhancedMetafile;
-using picture_bytes::BuildPlaceableHeader;
-using picture_bytes::BuildPlaceableMetafile;
-using picture_bytes::BuildWindowsMetafile;
-using picture_bytes::Bytes;
-using picture_bytes::EmfHeaderLayout;
-using picture_bytes::EmfRect;
-using picture_bytes::MetaHeaderLayout;
+using PictureBytes::BuildEnhancedMetafile;
+using PictureBytes::BuildPlaceableHeader;
+using PictureBytes::BuildPlaceableMetafile;
+using PictureBytes::BuildWindowsMetafile;
+using PictureBytes::Bytes;
+using PictureBytes::EmfHeaderLayout;
+using PictureBytes::EmfRect;
+using PictureBytes::MetaHeaderLayout;
 
 MetafileInfo Read(const std::vector<std::uint8_t>& file)
 {
@@ -91,7 +91,7 @@ std::vector<SizeCase> ValidCases()
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ValidMetafileTest, testing::ValuesIn(ValidCases()), test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, ValidMetafileTest, testing::ValuesIn(ValidCases()), TestNames::CaseName);
 
 struct InvalidCase {
     std::string name;
@@ -139,7 +139,7 @@ std::vector<InvalidCase> InvalidCases()
     const Bytes placeable = BuildPlaceableMetafile(0, 0, 1000, 500, 1000);
     const Bytes standard = BuildWindowsMetafile();
     const Bytes emf = BuildEnhancedMetafile();
-    const std::size_t meta = picture_bytes::PlaceableHeaderSize;  // where the METAHEADER follows
+    const std::size_t meta = PictureBytes::PlaceableHeaderSize;  // where the METAHEADER follows
 
     EmfHeaderLayout oversized;
     oversized.totalBytes = static_cast<std::uint32_t>(emf.size() + 1);
@@ -206,6 +206,6 @@ TEST_P(InvalidMetafileTest, IsRefused)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, InvalidMetafileTest, testing::ValuesIn(InvalidCases()), test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Files, InvalidMetafileTest, testing::ValuesIn(InvalidCases()), TestNames::CaseName);
 
 }  // namespace

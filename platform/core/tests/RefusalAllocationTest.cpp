@@ -18,7 +18,7 @@
 
 namespace {
 
-using test_names::PrintTo;
+using TestNames::PrintTo;
 
 std::atomic<std::size_t> largestAllocation{0};
 
@@ -69,10 +69,10 @@ void operator delete[](void* memory, std::size_t) noexcept
 
 namespace {
 
-using bitmap_bytes::BuildBitmapFile;
-using bitmap_bytes::DistinctTable;
-using bitmap_bytes::IndexRows;
-using picture_bytes::Bytes;
+using BitmapBytes::BuildBitmapFile;
+using BitmapBytes::DistinctTable;
+using BitmapBytes::IndexRows;
+using PictureBytes::Bytes;
 
 // Far below what any of these headers claims (gigabytes), and above the
 // reader's own fixed buffers.
@@ -136,28 +136,28 @@ std::vector<HostileHeader> HostileHeaders()
          }},
         {"IconCount65535", NewIcon,
          [] {
-             Bytes file = picture_bytes::BuildIconFile({{1, 1, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)}});
+             Bytes file = PictureBytes::BuildIconFile({{1, 1, 0, 1, 32, PictureBytes::SolidIconDib(1, 2, 3)}});
              file[4] = 0xFF;  // image count: 65535
              file[5] = 0xFF;
              return file;
          }},
         {"IconImageSizeOfGigabytes", NewIcon,
          [] {
-             Bytes file = picture_bytes::BuildIconFile({{1, 1, 0, 1, 32, picture_bytes::SolidIconDib(1, 2, 3)}});
-             file.PutU32(picture_bytes::IconEntryField(0, 8), 0xFFFFFF00);  // image size
+             Bytes file = PictureBytes::BuildIconFile({{1, 1, 0, 1, 32, PictureBytes::SolidIconDib(1, 2, 3)}});
+             file.PutU32(PictureBytes::IconEntryField(0, 8), 0xFFFFFF00);  // image size
              return file;
          }},
         {"IconPngOf2To31Squared", NewIcon,
          [] {
-             const Bytes rgba = picture_bytes::ZlibStored(picture_bytes::RgbaScanlines(1, 1, {0xFF000000}));
-             return picture_bytes::BuildIconFile(
-                 {{0, 0, 0, 1, 32, picture_bytes::BuildPng(0x7FFFFFFF, 0x7FFFFFFF, rgba)}});
+             const Bytes rgba = PictureBytes::ZlibStored(PictureBytes::RgbaScanlines(1, 1, {0xFF000000}));
+             return PictureBytes::BuildIconFile(
+                 {{0, 0, 0, 1, 32, PictureBytes::BuildPng(0x7FFFFFFF, 0x7FFFFFFF, rgba)}});
          }},
         {"WindowsMetafileSizeOfGigabytes", NewMetafile,
-         [] { return With(picture_bytes::BuildWindowsMetafile(), 6, 0xFFFFFFFF); }},
+         [] { return With(PictureBytes::BuildWindowsMetafile(), 6, 0xFFFFFFFF); }},
         {"EnhancedMetafileTotalOfGigabytes", NewMetafile,
          [] {
-             return With(picture_bytes::BuildEnhancedMetafile(), 48, 0xFFFFFFFF);  // size of the whole metafile
+             return With(PictureBytes::BuildEnhancedMetafile(), 48, 0xFFFFFFFF);  // size of the whole metafile
          }},
     };
 }
@@ -175,7 +175,7 @@ TEST_P(RefusalAllocationTest, RefusesWithoutALargeAllocation)
     EXPECT_LT(largestAllocation.load(), LargeAllocation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Headers, RefusalAllocationTest, testing::ValuesIn(HostileHeaders()), test_names::CaseName);
+INSTANTIATE_TEST_SUITE_P(Headers, RefusalAllocationTest, testing::ValuesIn(HostileHeaders()), TestNames::CaseName);
 
 // The counter itself works: an accepted picture of 4 MiB is counted.
 TEST(RefusalAllocationTest, CountsTheRasterOfAnAcceptedPicture)

@@ -62,6 +62,6 @@ INSTANTIATE_TEST_SUITE_P(Found, RegressionFileTest,
                              RegressionCase{"png-empty-idat-first.ico", Messages::IconImageIsNotValid},
                              // The same with the empty IDAT's CRC cut off by the end of the image.
                              RegressionCase{"png-empty-idat-without-crc.ico", Messages::IconImageIsNotValid}),
-                         [](const auto& info) { return test_names::TestNameOf(info.param.file); });
+                         [](const auto& info) { return TestNames::TestNameOf(info.param.file); });
 
 }  // namespace

@@ -135,7 +135,7 @@ TEST(FileStatus, OneIdentityForEverySpellingOfAFile)
     EXPECT_TRUE(status.isFolder);
     EXPECT_FALSE(status.isRegularFile);
     EXPECT_NE(status.identity, original);
-    EXPECT_EQ(GetFileStatus(sub + PathDelim + "absent.bmp", status), system_error_codes::FileNotFound);
+    EXPECT_EQ(GetFileStatus(sub + PathDelim + "absent.bmp", status), SystemErrorCodes::FileNotFound);
 }
 
 }  // namespace
