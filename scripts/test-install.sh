@@ -71,8 +71,15 @@ echo "the files, the relative link, the samples and icons of their sizes"
 echo "== The desktop entry, the metainfo and the manual pages"
 desktop-file-validate "$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "desktop-file-validate"
-grep -qx "Exec=$prefix/bin/palette-viewer" "$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
-  fail "the desktop entry does not start the installed link"
+entry="$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop"
+# The file manager hands it the files chosen, and offers it for the pictures
+# that Load shows, never for folders.
+grep -qx "Exec=$prefix/bin/palette-viewer %F" "$entry" || fail "the desktop entry does not start the installed link with %F"
+picture_types="image/bmp;image/x-bmp;image/x-ms-bmp;image/vnd.microsoft.icon;image/x-icon;image/wmf;image/x-wmf;image/emf;image/x-emf;"
+[ "$(sed -n 's/^MimeType=//p' "$entry")" = "$picture_types" ] || fail "MimeType is $(grep '^MimeType' "$entry")"
+metainfo="$prefix/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
+[ "$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1;|p' "$metainfo" | tr -d '\n')" = "$picture_types" ] ||
+  fail "the metainfo provides other media types: $(grep mediatype "$metainfo")"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml" >"$work/appstream.log" ||
   fail "appstreamcli validate: $(cat "$work/appstream.log")"
 for page in palette-extract palette-viewer; do
@@ -87,7 +94,13 @@ done
 for option in $(grep -E '^  -' "$work/help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
   grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-extract.txt" || fail "palette-extract.1 lacks $option"
 done
-echo "both validators pass; both pages render without warnings and the manual names every option"
+"$prefix/bin/palette-viewer" --help >"$work/viewer-help.txt"
+for option in $(grep -E '^  -' "$work/viewer-help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
+  grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-viewer.txt" || fail "palette-viewer.1 lacks $option"
+done
+grep -q '^SYNOPSIS' -A1 "$work/palette-viewer.txt" && grep -qF 'palette-viewer [OPTION]... [PATH]...' "$work/palette-viewer.txt" ||
+  fail "palette-viewer.1 gives no synopsis with PATH"
+echo "both validators pass, the entry takes %F for the picture types; both pages render without warnings and name every option"
 
 echo "== Bash completion"
 complete_line() {  # the words of a command line; prints what the last one completes to
@@ -124,7 +137,27 @@ window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "
 xdotool mousemove --window "$window" 30 24 click 1
 expect_walked "$window" "$last"
 kill "$viewer_pid"
+wait "$viewer_pid" 2>/dev/null || true
 echo "caption $last and Image2 the samples' merged table"
+
+echo "== The desktop entry's Exec, given a folder, walks that folder"
+# Two of the samples, in a folder of the user's with a space in its name.
+art="$work/my art"
+mkdir "$art"
+for sample in $(head -n2 <<<"$samples"); do cp "$genew/$sample" "$art/"; done
+"$prefix/bin/palette-extract" --merge -o - "$art" >"$work/merged.pal"
+last=$("$prefix/bin/palette-extract" --list "$art" | last_listed)
+# %F becomes the files chosen, each a word of its own.
+read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entry")"
+for ((word = 0; word < ${#command[@]}; word++)); do [ "${command[word]}" = %F ] && command[word]=$art; done
+(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "${command[@]}") >"$work/viewer-exec.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 from the entry's Exec"
+xdotool mousemove --window "$window" 30 24 click 1
+expect_walked "$window" "$last"
+kill "$viewer_pid"
+echo "caption $last and Image2 the folder's merged table, not genew's"
 
 echo "== A second install and the uninstall leave genew alone"
 printf 'mine' >"$genew/mine.bmp"
