@@ -28,7 +28,7 @@ case "${1:-}" in
       libgtest-dev libgmock-dev
       qt6-base-dev libxcb1-dev libxcb-shm0-dev libstb-dev
       fonts-dejavu-core scdoc
-      xvfb xdotool imagemagick x11-utils x11-xserver-utils
+      xvfb xdotool xclip imagemagick x11-utils x11-xserver-utils
     )
     for package in "$@"; do
       # An option among the packages would reach apt as a package's name.

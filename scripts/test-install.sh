@@ -17,31 +17,6 @@ failed_shot_name=palette-viewer-install-failed-shot.png
 source "$source_dir/palette_viewer/tests/window_checks.sh"
 trap end_processes_and_work EXIT
 
-# Entry k of the 1024-byte palette file $work/merged.pal as "r,g,b".
-merged_colour() {
-  read -r blue green red < <(od -An -tu1 -j $((4 * $1)) -N3 "$work/merged.pal")
-  echo "$red,$green,$blue"
-}
-# After Load has walked the folder: the caption names its last entry and
-# Image2 at 272,48 shows the merged table, which palette-extract --merge
-# computes the way Load does. The caller sets X and Y of the client area.
-expect_walked() {  # window, last entry
-  local entry
-  wait_for_caption "$1" "$2"
-  # Off the Load button, whose tooltip would cover Image2.
-  xdotool mousemove --window "$1" 540 20
-  sleep 0.5
-  import -window root "$work/shot.png"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  for entry in 0 1 15 16 37 63 64 200 255; do
-    expect_colour "Image2 entry $entry" $((272 + $(cell_x $entry))) $((48 + $(cell_y $entry))) "$(merged_colour $entry)"
-  done
-}
-# The name of the last entry of a --list, as the file system gives the folder.
-last_listed() {
-  tail -n1 | sed 's/: bitmap.*//; s/.*[\\/]//'
-}
-
 prefix="$work/prefix"
 genew="$prefix/lib/palette-viewer/genew"
 make -C "$source_dir" --no-print-directory install PREFIX="$prefix" BUILD_DIR="$build" >"$work/install.log"

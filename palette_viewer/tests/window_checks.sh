@@ -175,3 +175,28 @@ expect_second_density() {  # outer left, top, width, height as the window system
   expect_scaled_button "Save Palette" 72 8 89 33
   expect_grid_cells "$(scaled 272)" "$(scaled 48)" 6 12
 }
+
+# Entry k of the 1024-byte palette file $work/merged.pal as "r,g,b".
+merged_colour() {
+  read -r blue green red < <(od -An -tu1 -j $((4 * $1)) -N3 "$work/merged.pal")
+  echo "$red,$green,$blue"
+}
+# After Load has walked: the caption names the last entry and Image2 at
+# 272,48 shows the merged table, which palette-extract --merge computes the
+# way Load does, in $work/merged.pal. Sets X and Y of the client area.
+expect_walked() {  # window, last entry
+  local entry
+  wait_for_caption "$1" "$2"
+  # Off the Load button, whose tooltip would cover Image2.
+  xdotool mousemove --window "$1" 540 20
+  sleep 0.5
+  import -window root "$work/shot.png"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  for entry in 0 1 15 16 37 63 64 200 255; do
+    expect_colour "Image2 entry $entry" $((272 + $(cell_x $entry))) $((48 + $(cell_y $entry))) "$(merged_colour $entry)"
+  done
+}
+# The name of the last entry of a --list, as the file system gives the folder.
+last_listed() {
+  tail -n1 | sed 's/: bitmap.*//; s/.*[\\/]//'
+}
