@@ -197,6 +197,7 @@ expect_walked() {  # window, last entry
   done
 }
 # The name of the last entry of a --list, as the file system gives the folder.
+# Bytes, not letters: under Wine the list spells names in the Windows code page.
 last_listed() {
-  tail -n1 | sed 's/: bitmap.*//; s/.*[\\/]//'
+  tail -n1 | LC_ALL=C sed 's/: bitmap.*//; s/.*[\\/]//'
 }
