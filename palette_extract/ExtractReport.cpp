@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <span>
+#include <utility>
 
 namespace {
 
@@ -43,7 +45,7 @@ std::string CompressionName(BitmapCompression compression)
 
 std::string HeaderKindName(const DibHeader& header)
 {
-    return header.Kind() == BitmapHeaderKind::Core ? "core" : "info";
+    return header.version == BitmapHeaderVersion::Core ? "core" : "info";
 }
 
 // The entry's colour, or "none" past the end of a shorter table.
@@ -193,16 +195,36 @@ std::string ListObject(const std::string& name, const PictureColorTable& picture
 std::string ListLine(const std::string& name, const PaletteInput& input)
 {
     const std::string detail = input.detail.empty() ? "" : ", " + input.detail;
+    std::string transparency;
+    if (const std::optional<std::size_t> index = TransparentIndexOf(input.alpha)) {
+        transparency = ", transparent index " + std::to_string(*index);
+    } else if (!input.alpha.empty()) {
+        transparency = ", alpha";
+        for (const std::uint8_t alpha : input.alpha) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02x", alpha);
+            transparency += hex;
+        }
+    }
     return ShownText(name) + ": " + InputKindName(input.kind) + detail + ", " + std::to_string(input.table.size()) +
-           " entries, crc32 " + TableDigest(input.table) + "\n";
+           " entries, crc32 " + TableDigest(input.table) + transparency + "\n";
 }
 
 std::string ListObject(const std::string& name, const PaletteInput& input)
 {
     const std::string detail = input.detail.empty() ? "" : ", \"detail\": " + JsonString(input.detail);
+    std::string transparency;
+    if (const std::optional<std::size_t> index = TransparentIndexOf(input.alpha)) {
+        transparency = ", \"transparentIndex\": " + std::to_string(*index);
+    } else if (!input.alpha.empty()) {
+        transparency = ", \"alpha\": [";
+        for (std::size_t k = 0; k < input.alpha.size(); ++k)
+            transparency += (k == 0 ? "" : ", ") + std::to_string(input.alpha[k]);
+        transparency += "]";
+    }
     return "{\"name\": " + JsonString(name) + ", \"kind\": \"" + InputKindName(input.kind) + "\"" + detail +
            ", \"entries\": " + std::to_string(input.table.size()) + ", \"crc32\": \"" + TableDigest(input.table) +
-           "\"}";
+           "\"" + transparency + "}";
 }
 
 std::string ListFailureObject(const std::string& name, const std::string& message)
@@ -246,4 +268,58 @@ std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGB
         lines += "\n";
     }
     return std::to_string(count) + (count == 1 ? " entry differs\n" : " entries differ\n") + lines;
+}
+
+// Big enough that a listing costs few writes, small enough that a report
+// of any length holds little of itself.
+constexpr std::size_t ReportPiece = 64 << 10;
+
+ReportWriter::ReportWriter(std::string destination, std::ostream& out,
+                           std::function<void(const std::exception&)> failed)
+    : destination_(std::move(destination)), out_(out), failed_(std::move(failed))
+{
+}
+
+void ReportWriter::Line(const std::string& line)
+{
+    if (!ToFile()) {
+        // Flushed with the next message or at the end: one write per line
+        // would cost a listing of a big folder as much as its reads.
+        out_ << line;
+        return;
+    }
+    pending_ += line;
+    if (pending_.size() >= ReportPiece)
+        Send();
+}
+
+void ReportWriter::Send()
+{
+    if (fileFailed_) {
+        pending_.clear();
+        return;
+    }
+    try {
+        if (!file_)
+            file_.emplace(destination_);
+        file_->Append(std::span(reinterpret_cast<const std::uint8_t*>(pending_.data()), pending_.size()));
+    } catch (const std::exception& error) {
+        failed_(error);
+        fileFailed_ = true;
+    }
+    pending_.clear();
+}
+
+void ReportWriter::Finish()
+{
+    if (!ToFile())
+        return;
+    Send();
+    if (fileFailed_)
+        return;
+    try {
+        file_->Commit();
+    } catch (const std::exception& error) {
+        failed_(error);
+    }
 }

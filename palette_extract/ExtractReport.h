@@ -1,11 +1,16 @@
-// The text of palette-extract's reports: --list lines and JSON objects,
-// --compare groups and differences, and the CRC-32 that names a table.
+// palette-extract's reports: their text (--list lines and JSON objects,
+// --compare groups and differences, the CRC-32 that names a table) and the
+// writer that streams them to standard output or into a file.
 #pragma once
 
+#include "AtomicFile.h"
 #include "PaletteInput.h"
 #include "PictureColorTable.h"
 
 #include <exception>
+#include <functional>
+#include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,3 +54,30 @@ std::string ListObject(const std::string& name, const PaletteInput& input);
 std::string GroupCountLine(std::size_t groups);
 std::string GroupLine(std::size_t number, const std::vector<RGBQUAD>& table, const std::vector<std::string>& names);
 std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGBQUAD>& second);
+
+// Where a report goes: standard output for "-", else a file. Lines go to
+// standard output at once, so that they keep their order with the messages
+// on standard error; into a file in pieces of ReportPiece bytes, and the
+// file replaces the old one only once it is whole.
+class ReportWriter {
+public:
+    // failed is told of a file that cannot be written, once; the run goes on
+    // without the file then, as the inputs' own messages are still worth having.
+    ReportWriter(std::string destination, std::ostream& out, std::function<void(const std::exception&)> failed);
+
+    const std::string& Destination() const { return destination_; }
+    void Line(const std::string& line);
+    // The rest into the file, and the file in place of the old one.
+    void Finish();
+
+private:
+    bool ToFile() const { return destination_ != "-"; }
+    void Send();
+
+    std::string destination_;
+    std::ostream& out_;
+    std::function<void(const std::exception&)> failed_;
+    std::string pending_;                   // what has not gone to the file yet
+    std::optional<AtomicFileWriter> file_;  // opened with the first piece
+    bool fileFailed_ = false;               // the file's failure was shown
+};

@@ -74,6 +74,14 @@ std::string LoadFolderPath()
     return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
 }
 
+// The same folder as the walk names it: the executable's folder, a
+// separator, "genew". Beside an executable in the root its paths, and so the
+// messages that name them, hold two separators in a row.
+std::string WalkedFolderPath()
+{
+    return ExtractFileDir(Application->ExeName()) + PathDelim + "genew";
+}
+
 // The Load button's tooltip: the folder or the picture, or the first path
 // and how many more.
 std::string LoadPathsHint(const std::vector<std::string>& paths)
@@ -138,7 +146,7 @@ void TForm1::Button1Click(TObject* /*sender*/)
     };
     // A missing or empty genew is no failure: the click changes nothing.
     if (loadPaths_.empty()) {
-        WalkFolder(LoadFolderPath(), walkEntry);
+        WalkFolder(WalkedFolderPath(), walkEntry);
         return;
     }
     for (const std::string& path : loadPaths_) {

@@ -588,7 +588,7 @@ TEST_F(ExtractCommandTest, AReportFileThatFailsPartwayLeavesTheOldOne)
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->rfind(std::to_string(ExitStatus::FileFailed) + " ", 0), 0u) << *outcome;
     const std::string failure =
-        "palette-extract: Cannot create file \"" + Path("report.txt") + "\". " + SysErrorMessage(EFBIG) + ".\n";
+        "palette-extract: Cannot replace file \"" + Path("report.txt") + "\". " + SysErrorMessage(EFBIG) + ".\n";
     EXPECT_NE(outcome->find(failure), std::string::npos) << *outcome;
     EXPECT_EQ(outcome->find(failure), outcome->rfind(failure)) << "shown once";
     EXPECT_EQ(Read("report.txt"), AsBytes("an old report\n"));
@@ -800,7 +800,7 @@ TEST_F(ExtractCommandTest, UsageErrorsGiveStatusTwoAShortUsageAndWriteNothing)
         {"-o", "-"},
         {"--bogus", picture},
         {"-x", picture},
-        {"-f", "png", picture},
+        {"-f", "bmp", picture},
         {picture, "-o"},
         {"-f"},
         {"--list", "--merge", picture},
@@ -865,10 +865,11 @@ TEST_F(ExtractCommandTest, OptionsTakeEveryFormOfTheUsualConventions)
     EXPECT_EQ(RunCommand({"-h"}).out, PaletteExtractHelp);
     EXPECT_EQ(RunCommand({"-V"}).out, std::string("palette-extract ") + PALETTE_EXTRACT_VERSION + "\n");
 
-    const Outcome unknown = RunCommand({"-f", "png", picture});
+    const Outcome unknown = RunCommand({"-f", "bmp", picture});
     EXPECT_EQ(unknown.status, ExitStatus::UsageError);
     EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
-              "palette-extract: unknown format 'png'; the formats are rgbquad, rgb, act, jasc, gpl, riff");
+              "palette-extract: unknown format 'bmp'; the formats are rgbquad, rgb, act, jasc, gpl, riff, paintnet, "
+              "hex, ase, aco, png");
 }
 
 TEST_F(ExtractCommandTest, HelpAndVersion)

@@ -1,6 +1,9 @@
+// The save policy, for every system: which of the three ways a target is
+// written, decided once before the first byte, and the steps of each way.
+// The system's primitives are in AtomicFilePosix.cpp and AtomicFileWin32.cpp.
 #include "AtomicFile.h"
 
-#include "AtomicFileFailure.h"
+#include "AtomicFileSystem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,23 +12,12 @@
 #include <random>
 #include <set>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 constexpr std::string_view UnfinishedPrefix = ".palette-viewer-unfinished-save-";
-constexpr std::string_view EarlierPrefix = ".palette-viewer-";
 constexpr std::string_view TemporarySuffix = ".tmp";
-
-// Whether name is prefix, one or more characters that pass the test, and the suffix.
-template <typename Test>
-bool IsFramed(std::string_view name, std::string_view prefix, Test test)
-{
-    if (name.size() <= prefix.size() + TemporarySuffix.size() || !name.starts_with(prefix) ||
-        !name.ends_with(TemporarySuffix))
-        return false;
-    const std::string_view middle = name.substr(prefix.size(), name.size() - prefix.size() - TemporarySuffix.size());
-    return std::all_of(middle.begin(), middle.end(), [&](char c) { return test(static_cast<unsigned char>(c)); });
-}
 
 }  // namespace
 
@@ -38,8 +30,13 @@ std::string UnfinishedSaveName(std::uint64_t token)
 
 bool IsUnfinishedSaveName(const std::string& name)
 {
-    return IsFramed(name, UnfinishedPrefix, [](unsigned char c) { return std::isxdigit(c) != 0; }) ||
-           IsFramed(name, EarlierPrefix, [](unsigned char c) { return std::isdigit(c) != 0; });
+    const std::string_view view = name;
+    if (view.size() <= UnfinishedPrefix.size() + TemporarySuffix.size() || !view.starts_with(UnfinishedPrefix) ||
+        !view.ends_with(TemporarySuffix))
+        return false;
+    const std::string_view token =
+        view.substr(UnfinishedPrefix.size(), view.size() - UnfinishedPrefix.size() - TemporarySuffix.size());
+    return std::all_of(token.begin(), token.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 std::uint64_t RandomSaveToken()
@@ -56,37 +53,283 @@ bool FirstSaveInto(const std::string& folder)
     return seen.insert(folder).second;
 }
 
+namespace AtomicFileSystem {
+namespace {
+
+// Tries attempt with fresh names until it gives something: a name can be
+// taken by a file of the same name, or by a cleaner in between.
+template <typename Attempt>
+auto UnderAFreshName(Attempt attempt)
+{
+    for (int tries = 0; tries < 16; ++tries) {
+        std::string name = UnfinishedSaveName(RandomSaveToken());
+        if (auto done = attempt(name))
+            return std::pair(std::move(*done), std::move(name));
+    }
+    throw CreateFailure(Errors.nameTaken);
+}
+
+void WriteAll(const Handle& file, std::span<const std::uint8_t> bytes)
+{
+    while (!bytes.empty()) {
+        const std::size_t written = WriteSome(file, bytes);
+        if (written == 0)
+            throw CreateFailure(Errors.diskFull);
+        bytes = bytes.subspan(written);
+    }
+}
+
+// A save holds its temporary file, locked or unshared, from the moment the
+// file exists until it has taken the target's name, so a leftover that can
+// be had belongs to a save that died. The folder is read at the process's
+// first save into it alone.
+void DeleteStaleLeftovers(const Target& target)
+{
+    if (!FirstSaveInto(target.folder))
+        return;
+    ForEachName(target, [&](const std::string& name) {
+        if (IsUnfinishedSaveName(name))
+            DeleteIfStale(target, name);
+    });
+}
+
+// The new content's file: unnamed, or of UnfinishedSaveName. A file that did
+// not take the target's name goes away again.
+struct Temporary {
+    Temporary() = default;
+    Temporary(Handle file, const Target& target, std::string name)
+        : file(std::move(file)), target(&target), name(std::move(name))
+    {
+    }
+    Temporary(Temporary&&) = default;
+    Temporary& operator=(Temporary&& other) noexcept
+    {
+        std::swap(file, other.file);
+        std::swap(target, other.target);
+        std::swap(name, other.name);
+        return *this;
+    }
+    ~Temporary()
+    {
+        if (name.empty())
+            return;
+        file.Close();
+        RemoveName(*target, name);
+    }
+
+    Handle file;
+    const Target* target = nullptr;  // which outlives it
+    std::string name;                // empty while it has none
+};
+
+// Unnamed where the system can, of a fresh name elsewhere.
+Temporary CreateTemporary(const Target& target, std::uint32_t mode)
+{
+    if (std::optional<Handle> unnamed = CreateUnnamed(target, mode))
+        return Temporary(std::move(*unnamed), target, {});
+    auto [file, name] = UnderAFreshName([&](const std::string& name) { return CreateNamed(target, name, mode); });
+    return Temporary(std::move(file), target, std::move(name));
+}
+
+// What the message says was being done: a new file created, an old one
+// replaced, a device or a pipe written into.
+[[noreturn]] void RaiseSaveError(const std::string& path, Target::Kind kind, int errorCode)
+{
+    const char* doing = kind == Target::Kind::Regular  ? "Cannot replace file \""
+                        : kind == Target::Kind::Device ? "Cannot write file \""
+                                                       : "Cannot create file \"";
+    throw EFCreateError(doing + path + "\". " + SysErrorMessage(errorCode));
+}
+
+// Runs step with its failure raised as the caller's EFCreateError, for the
+// kind of target as it is known when the failure comes.
+template <typename Step>
+void Raising(const std::string& path, const Target::Kind& kind, Step step)
+{
+    try {
+        step();
+    } catch (const CreateFailure& failure) {
+        RaiseSaveError(path, kind, failure.errorCode);
+    }
+}
+
+}  // namespace
+}  // namespace AtomicFileSystem
+
+using namespace AtomicFileSystem;
+
+// Which target takes which way, and why, decided before the first byte:
+// - A folder, or a file without write permission, is refused.
+// - A device or a pipe is written through, never replaced: it holds no old
+//   content to lose, and a regular file put in its place would take it from
+//   everyone else who uses it. On POSIX it is opened without waiting, so
+//   that a pipe that nobody reads fails with "No such device or address"
+//   instead of freezing the caller. Each piece goes to it as it comes.
+// - A symbolic link (on POSIX), dangling or not, is followed to the file it
+//   names, which is then created or replaced; the link stays a link.
+// - Any other file is replaced by a new file renamed over it, so that a
+//   crash leaves either the old bytes or the new ones. The new file starts
+//   unnamed in the target's folder where the system can (O_TMPFILE) and is
+//   named only for the instant before the rename, so that a save killed
+//   while it writes leaves nothing behind; elsewhere it is named at once with
+//   UnfinishedSaveName, and such a leftover of a killed save is deleted by
+//   the next save into its folder. The new file takes the old one's
+//   identity: its owner, group and mode on POSIX, given before the first
+//   byte; its attributes and security on Windows, which the replacement
+//   carries. Each piece goes to the new file as it comes.
+// - The direct-write fallback, as QSaveFile has one: a file with other hard
+//   links, a file whose owner or group the writer cannot give to a new file,
+//   and a writable file in a folder where no new file can be created keep
+//   their identity by being written in place, after the space is reserved.
+//   There the old bytes are at risk from a crash in the middle of the write,
+//   but never from a full disk. The reservation needs the final size, so
+//   there the pieces are held in memory until Commit and written together:
+//   these are rare targets, and a full disk must still fail before any old
+//   byte changes. The file is locked for the whole write, and a writer waits
+//   for the lock, so that of writers at once the last wins whole.
+// - In an append-only folder (chattr +a), where names can be added but not
+//   removed or replaced, a rename fails and a temporary file could never be
+//   deleted: there an existing file takes the direct-write fallback, and a
+//   new one is created directly and written the same way.
+class AtomicFileWriter::Save {
+public:
+    // Tells kind as soon as the target has been looked at.
+    Save(const std::string& path, Target::Kind& kind);
+    Target::Kind Kind() const { return target_.kind; }
+    void Append(std::span<const std::uint8_t> bytes);
+    void Commit();
+
+private:
+    enum class Way { NewFile, Through, DirectWriteFallback };
+
+    void WriteInPlace() const;
+
+    Target target_;
+    Way way_ = Way::NewFile;
+    Handle device_;
+    Temporary temporary_;
+    std::vector<std::uint8_t> pending_;
+};
+
+AtomicFileWriter::Save::Save(const std::string& path, Target::Kind& kind)
+{
+    target_ = LookAt(path);
+    kind = target_.kind;
+    const bool replacing = target_.kind != Target::Kind::Missing;
+    if (target_.kind == Target::Kind::Folder)
+        throw CreateFailure(Errors.folder);
+    if (target_.kind == Target::Kind::Device) {
+        way_ = Way::Through;
+        device_ = OpenThrough(target_);
+        return;
+    }
+    // A file without write permission is read-only, for its owner and for root alike.
+    if (replacing && target_.refusal != 0)
+        throw CreateFailure(target_.refusal);
+    // A rename there fails, and its temporary file could never be deleted.
+    if (target_.appendOnlyFolder) {
+        way_ = Way::DirectWriteFallback;
+        return;
+    }
+    DeleteStaleLeftovers(target_);
+    // A second name would keep the old bytes after a rename.
+    if (replacing && target_.links > 1) {
+        way_ = Way::DirectWriteFallback;
+        return;
+    }
+    if (replacing)
+        CheckReplaceable(target_);
+    try {
+        temporary_ = CreateTemporary(target_, replacing ? target_.attributes & 0777 : 0666);
+    } catch (const CreateFailure& failure) {
+        if (!replacing || !IsDenied(failure.errorCode))
+            throw;
+        way_ = Way::DirectWriteFallback;
+        return;
+    }
+    if (replacing && !TakeIdentity(temporary_.file, target_)) {
+        temporary_ = Temporary();
+        way_ = Way::DirectWriteFallback;
+    }
+}
+
+void AtomicFileWriter::Save::Append(std::span<const std::uint8_t> bytes)
+{
+    switch (way_) {
+    case Way::NewFile:
+        return WriteAll(temporary_.file, bytes);
+    case Way::Through:
+        return WriteAll(device_, bytes);
+    case Way::DirectWriteFallback:
+        pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+        return;
+    }
+}
+
+void AtomicFileWriter::Save::Commit()
+{
+    if (way_ == Way::Through)
+        return;
+    if (way_ == Way::DirectWriteFallback)
+        return WriteInPlace();
+    Flush(temporary_.file);
+    // The rename is what replaces a file atomically, so an unnamed file is
+    // given a name for the instant before it.
+    if (temporary_.name.empty())
+        temporary_.name = UnderAFreshName([&](const std::string& name) {
+                              return GiveName(temporary_.file, target_, name) ? std::optional(true) : std::nullopt;
+                          }).second;
+    PutInPlace(temporary_.file, temporary_.name, target_);
+    temporary_.name.clear();
+    temporary_.file.Close();
+    SyncFolder(target_);
+}
+
+// The file keeps its identity, links and all, but its old bytes are
+// overwritten where they are. The space is reserved first, so that a full
+// disk fails before any old byte changes; after that, only a crash in the
+// middle of the write can leave old and new bytes mixed.
+void AtomicFileWriter::Save::WriteInPlace() const
+{
+    const Handle file = OpenInPlace(target_);
+    Reserve(file, pending_.size());
+    WriteAll(file, pending_);
+    SetSize(file, pending_.size());
+    Flush(file);
+}
+
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
 {
-    AtomicFileSystem::Raising(path_, [&] { target_ = Open(path_); });
+    Target::Kind kind = Target::Kind::Missing;
+    Raising(path_, kind, [&] { save_ = std::make_unique<Save>(path_, kind); });
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;
 
-// A target that failed is let go at once, which takes its temporary file away.
+// A save that failed is let go at once, which takes its temporary file away.
 void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
 {
-    if (!target_)
+    if (!save_)
         return;
     try {
-        AtomicFileSystem::Raising(path_, [&] { target_->Append(bytes); });
+        Raising(path_, save_->Kind(), [&] { save_->Append(bytes); });
     } catch (...) {
-        target_.reset();
+        save_.reset();
         throw;
     }
 }
 
 void AtomicFileWriter::Commit()
 {
-    if (!target_)
+    if (!save_)
         return;
     try {
-        AtomicFileSystem::Raising(path_, [&] { target_->Commit(); });
+        Raising(path_, save_->Kind(), [&] { save_->Commit(); });
     } catch (...) {
-        target_.reset();
+        save_.reset();
         throw;
     }
-    target_.reset();
+    save_.reset();
 }
 
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes)

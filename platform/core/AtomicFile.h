@@ -14,19 +14,26 @@
 // names when that does not exist. An existing file that is read-only, or a
 // folder, is not replaced; a device or a pipe, such as /dev/null, is written
 // into and stays what it is, and a pipe that nobody reads fails at once.
-// Raises EFCreateError with "Cannot create file "path". " and the system's
-// text when the file cannot be created, written in full or put in place; no
-// temporary file is left behind then. It is an AtomicFileWriter below that
+// Raises EFCreateError with "Cannot create file "path". " for a new file,
+// "Cannot replace file "path". " for an existing one and "Cannot write file
+// "path". " for a device or a pipe, then the system's own reason, when the
+// file cannot be created, written in full, put in place or flushed to the
+// disk with its folder; no temporary file is left behind then. It is an AtomicFileWriter below that
 // is given every byte at once.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The same replacement for content that comes piece by piece, such as a
-// report that is written while its files are read: only the piece at hand is
-// held in memory. The target changes at Commit alone, whole; a writer that
-// is destroyed without it, or that raised, leaves the target as it was and
-// no temporary file. Each call raises as WriteFileAtomically does; after a
-// failure the writer holds nothing and its later calls do nothing. Every
-// Append writes at once, so callers gather small pieces first.
+// report that is written while its files are read. Each piece goes to the
+// new file as it comes, so that only the piece at hand is held in memory;
+// the exception is a file that keeps its identity only by being written in
+// place (one with other hard links, one whose owner the writer cannot give,
+// one in a folder closed to new files), whose whole content is held until
+// Commit so that a full disk fails before any old byte changes. The target
+// changes at Commit alone, whole; a writer that is destroyed without it, or
+// that raised, leaves the target as it was and no temporary file. Each call
+// raises as WriteFileAtomically does; after a failure the writer holds
+// nothing and its later calls do nothing. An Append that is written goes at
+// once, so callers gather small pieces first.
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path);
@@ -37,20 +44,11 @@ public:
     void Append(std::span<const std::uint8_t> bytes);
     void Commit();
 
-    // What each system writes into. Its calls throw AtomicFileSystem::CreateFailure
-    // with the system's error code; the writer raises that with the path.
-    class Target {
-    public:
-        virtual ~Target() = default;
-        virtual void Append(std::span<const std::uint8_t> bytes) = 0;
-        virtual void Commit() = 0;
-    };
-
 private:
-    static std::unique_ptr<Target> Open(const std::string& path);  // of each system
+    class Save;  // the way chosen for the target, and its steps
 
     std::string path_;  // as the caller named it, for the message
-    std::unique_ptr<Target> target_;
+    std::unique_ptr<Save> save_;
 };
 
 // The name that a save's temporary file has in the target's folder while it
@@ -58,8 +56,7 @@ private:
 // is recognised: the next save into that folder deletes it.
 std::string UnfinishedSaveName(std::uint64_t token);
 
-// Whether name is one of those, or one of the ".palette-viewer-N.tmp" files
-// that earlier versions left in the same way.
+// Whether name is one of those.
 bool IsUnfinishedSaveName(const std::string& name);
 
 // A random number for UnfinishedSaveName.

@@ -33,15 +33,21 @@ std::string WhyLoadCopiesNoTable(const std::optional<DibHeader>& header)
     return std::to_string(header->bitCount) + " bits per pixel";
 }
 
-PictureKind PictureKindOfFile(const std::string& path)
+std::optional<PictureKind> PictureKindRegisteredFor(const std::string& path)
 {
-    const std::string extension = ExtractFileExtension(path);
-    const std::string key = LowerCaseAnsi(extension);
+    const std::string key = LowerCaseAnsi(ExtractFileExtension(path));
     const auto registered = std::find_if(RegisteredPictureKinds.begin(), RegisteredPictureKinds.end(),
                                          [&](const RegisteredPictureKind& kind) { return key == kind.extension; });
     if (registered == RegisteredPictureKinds.end())
-        throw EInvalidGraphic("Unknown picture file extension (." + extension + ")");
+        return std::nullopt;
     return registered->kind;
+}
+
+PictureKind PictureKindOfFile(const std::string& path)
+{
+    if (const std::optional<PictureKind> kind = PictureKindRegisteredFor(path))
+        return *kind;
+    throw EInvalidGraphic("Unknown picture file extension (." + ExtractFileExtension(path) + ")");
 }
 
 PictureColorTable ReadPictureColorTable(const std::string& path)

@@ -20,6 +20,8 @@ enum class PictureKind {
 // extension. Raises EInvalidGraphic ("Unknown picture file extension (.%s)")
 // when no kind is registered for it.
 PictureKind PictureKindOfFile(const std::string& path);
+// The same without raising: none when no kind is registered for the extension.
+std::optional<PictureKind> PictureKindRegisteredFor(const std::string& path);
 
 // What loading one picture file would give a colour-table read, found from
 // the file's headers and colour table alone, never its pixels.

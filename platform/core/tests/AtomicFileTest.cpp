@@ -18,15 +18,13 @@ TEST_F(AtomicFileTest, ReplacesALongerFileWhole)
     EXPECT_EQ(Entries(), std::vector<std::string>{"palette.pal"});
 }
 
-// What a killed save leaves, in the name of this version and of earlier
-// ones, goes at the next save into the folder; a user's own files stay,
-// even those of nearly the same name.
+// What a killed save leaves goes at the next save into the folder; a user's
+// own files stay, even those of nearly the same name.
 TEST_F(AtomicFileTest, TheNextSaveDeletesTheLeftoversOfKilledSaves)
 {
     Put(folder_ / UnfinishedSaveName(0x0123456789abcdef), std::vector<std::uint8_t>(1024, 7));
-    Put(folder_ / ".palette-viewer-3141592653.tmp", {});
-    const std::vector<std::string> kept = {".palette-viewer-notes.tmp", ".palette-viewer-unfinished-save-.tmp",
-                                           "notes.tmp"};
+    const std::vector<std::string> kept = {".palette-viewer-3141592653.tmp", ".palette-viewer-notes.tmp",
+                                           ".palette-viewer-unfinished-save-.tmp", "notes.tmp"};
     for (const std::string& name : kept)
         Put(folder_ / name, {1});
     WriteFileAtomically((folder_ / "palette").string(), bytes_);
@@ -93,7 +91,7 @@ TEST(UnfinishedSaveNameTest, SaysWhatItIsAndIsRecognised)
 {
     EXPECT_EQ(UnfinishedSaveName(0xab), ".palette-viewer-unfinished-save-00000000000000ab.tmp");
     EXPECT_TRUE(IsUnfinishedSaveName(UnfinishedSaveName(~std::uint64_t{0})));
-    EXPECT_TRUE(IsUnfinishedSaveName(".palette-viewer-42.tmp"));
+    EXPECT_FALSE(IsUnfinishedSaveName(".palette-viewer-42.tmp"));
     for (const char* name : {"palette-viewer-42.tmp", ".palette-viewer-42.tmp.bmp", ".palette-viewer-4x2.tmp",
                              ".palette-viewer-unfinished-save-xyz.tmp", ".palette-viewer-.tmp"})
         EXPECT_FALSE(IsUnfinishedSaveName(name)) << name;
@@ -113,7 +111,7 @@ TEST_P(AtomicFileFailureTest, RaisesAndChangesNothing)
         WriteFileAtomically(target.string(), bytes_);
         FAIL() << "write succeeded";
     } catch (const EFCreateError& error) {
-        EXPECT_EQ(error.Message, "Cannot create file \"" + target.string() + "\". " + GetParam().reason);
+        EXPECT_EQ(error.Message, GetParam().doing + " \"" + target.string() + "\". " + GetParam().reason);
     }
     EXPECT_EQ(Entries(), before);
     if (regular) {
