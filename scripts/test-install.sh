@@ -216,7 +216,7 @@ echo "$expected_line"
 echo "== A staged install (DESTDIR) writes the staging folder only"
 stage="$work/stage"
 install_into "$work/install.log" PREFIX=/usr DESTDIR="$stage"
-grep -qx "Exec=/usr/bin/palette-viewer" "$stage/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
+grep -qx "Exec=/usr/bin/palette-viewer %F" "$stage/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "the staged desktop entry does not start /usr/bin/palette-viewer"
 [ "$(cd "$stage/usr" && find . \( -type f -o -type l \) -not -path './lib/palette-viewer/genew/*' | sed 's|^\./||' | sort)" = \
   "$(sort <<<"$expected_files")" ] || fail "the staged files differ from the install's"
