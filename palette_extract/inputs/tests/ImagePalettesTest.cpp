@@ -177,6 +177,44 @@ TEST(PcxPalette, ReadsThe256ColourTableAtTheEnd)
     EXPECT_EQ(pcx.detail, "256-colour table at the end");
 }
 
+constexpr std::uint8_t EndTableMarkerByte = 0x0C;
+
+// The table follows the pixels: a file cut short, whose last 769 bytes start
+// inside the pixel data at a byte of 0x0C, has no table, whatever its end holds.
+TEST(PcxPalette, AFileCutShortHasNoTableEvenWhereItsEndLooksLikeOne)
+{
+    const auto table = DistinctTable(256, 5);
+    // 8 by 8, every pixel index 12 written as a literal byte: 0x0C all through the data.
+    const Bytes whole = BuildPcx({.endTable = table, .width = 8, .height = 8, .pixels = Bytes(64, EndTableMarkerByte)});
+    ASSERT_EQ(ReadBytes(InputKind::Pcx, whole).table, WithoutFourthByte(table));
+    constexpr std::size_t pixelsEnd = 128 + 64;
+    for (std::size_t size = 128; size < whole.size(); ++size)
+        EXPECT_EQ(RefusalOf(InputKind::Pcx, Prefix(whole, size)),
+                  // Cut just after the pixels, it is a file without a table.
+                  size == pixelsEnd ? "no colour table (an 8-bit PCX without the 256-colour table at its end)"
+                                    : "no colour table (a cut PCX)")
+            << size;
+}
+
+TEST(PcxPalette, RunsAcrossRowsAndUncodedPixelsEndWhereTheirLengthsSay)
+{
+    const auto table = DistinctTable(256, 8);
+    // Two rows of 4 bytes as one run of 8 (runs may cross rows), then literals.
+    Bytes runs;
+    runs.U8(0xC8).U8(EndTableMarkerByte);
+    EXPECT_EQ(ReadBytes(InputKind::Pcx, BuildPcx({.endTable = table, .width = 4, .height = 2, .pixels = runs})).table,
+              WithoutFourthByte(table));
+    // One byte short of the data that the rows need: the marker is a pixel,
+    // and what follows it is no table.
+    Bytes shortRuns;
+    shortRuns.U8(0xC7).U8(0);
+    EXPECT_EQ(RefusalOf(InputKind::Pcx, BuildPcx({.endTable = table, .width = 4, .height = 2, .pixels = shortRuns})),
+              "no colour table (an 8-bit PCX without the 256-colour table at its end)");
+    Bytes uncoded = BuildPcx({.endTable = table, .width = 4, .height = 2, .pixels = Bytes(8, 1)});
+    uncoded[2] = 0;  // encoding: none
+    EXPECT_EQ(ReadBytes(InputKind::Pcx, uncoded).table, WithoutFourthByte(table));
+}
+
 struct PcxHeaderCase {
     std::uint8_t bitsPerPixel;
     std::uint8_t planes;
