@@ -92,10 +92,11 @@ private:
     std::vector<RGBQUAD> TableLoadWouldCopy(std::size_t input);
     // The table that extraction writes: for a file that Load reads, as Load
     // copies it or, with --stored, as the file stores it; any other file's
-    // table as its reader finds it.
-    std::vector<RGBQUAD> TableToExtract(const std::string& path);
+    // table as its reader finds it, with the names and alpha it holds.
+    PaletteInput TableToExtract(const std::string& path);
     std::vector<RGBQUAD> StoredTable(const std::string& path);
     PaletteFormat Format() const { return options_.format.value_or(PaletteFormat::RgbQuad); }
+    SwatchLayout Layout() const { return {options_.swatchSize}; }
     bool OnePictureFile() const { return options_.paths.size() == 1 && !paths_.front().isFolder; }
     bool OutputIsFolder() const { return outputFolder_.has_value(); }
     // With one picture file, a palette named after it in the current folder:
@@ -187,18 +188,18 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(std::size_t input)
     return std::move(picture.colorTable);
 }
 
-std::vector<RGBQUAD> Command::TableToExtract(const std::string& path)
+PaletteInput Command::TableToExtract(const std::string& path)
 {
     if (!LoadReadsFile(path))
-        return ReadPaletteInputFile(path).table;
+        return ReadPaletteInputFile(path);
     if (options_.stored)
-        return StoredTable(path);
+        return {InputKind::Bitmap, StoredTable(path), {}};
     PictureColorTable picture = ReadPictureColorTable(path);
     RequireBitmap(picture.kind);
     // An empty palette file would pass for a table of black.
     if (picture.colorTable.empty())
         RaiseNoTable("no colour table that Load copies", picture.header);
-    return std::move(picture.colorTable);
+    return {InputKind::Bitmap, std::move(picture.colorTable), {}};
 }
 
 std::vector<RGBQUAD> Command::StoredTable(const std::string& path)
@@ -226,7 +227,7 @@ void Command::Extract()
         std::vector<std::uint8_t> bytes;
         try {
             inputs_->RequireReachable(k);
-            bytes = EncodePalette(Format(), PaletteOfTable(TableToExtract(input), PaletteName(input)));
+            bytes = EncodePalette(Format(), PaletteOfInput(TableToExtract(input), PaletteName(input)), Layout());
         } catch (const std::exception& error) {
             ReportFailure(input, error);
             continue;
@@ -255,7 +256,7 @@ void Command::Merge()
     // existing output stays as it was instead.
     if (failed_)
         return;
-    Write(destination, EncodePalette(Format(), palette));
+    Write(destination, EncodePalette(Format(), palette, Layout()));
 }
 
 void Command::List()

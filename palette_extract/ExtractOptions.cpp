@@ -1,6 +1,9 @@
 // The command line's grammar and the help text that describes it.
 #include "ExtractOptions.h"
 
+#include "PngSwatch.h"
+
+#include <charconv>
 #include <cstring>
 #include <getopt.h>
 
@@ -29,10 +32,21 @@ Options:
                rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
                act:  Adobe Color Table, 768 bytes; 772 with the count
-                     when the table has fewer than 256 entries
+                     and the transparent index when the table has
+                     fewer than 256 entries or one transparent entry
                jasc: JASC-PAL text
-               gpl:  GIMP palette text
+               gpl:  GIMP palette text, with the entries' names
                riff: Microsoft RIFF "PAL "
+               paintnet: Paint.NET's .txt, with each entry's alpha
+               hex:  one RRGGBB a line, as palette sites offer them
+               ase:  Adobe Swatch Exchange, RGB entries with names
+               aco:  Adobe Color swatches, version 1 then version 2
+                     with the entries' names
+               png:  an indexed PNG of one pixel per entry, whose
+                     table is the palette, with each entry's alpha
+  --swatch-size=S
+               With -f png: squares of S by S pixels (1 to 64), 16 in
+               a row, for people to look at.
   --stored     Write the table as the bitmap stores it, whatever Load keeps
                of it: that of a run-length encoded file, or the
                optimisation table of a 16-, 24- or 32-bit one, every entry
@@ -68,7 +82,11 @@ of the formats above (a raw .pal of 768 or 1024 bytes is rgb or rgbquad),
 an indexed PNG, a GIF, a PCX or a colour-mapped TGA picture: extracting,
 --list and --compare read its colour table, so -f converts between them.
 A file's kind is told by its content first, then by its extension.
---merge and --check take only the pictures that Load takes.
+--merge and --check take only the pictures that Load takes. The entries'
+names (gpl, ase, aco) and their transparency (a PNG's tRNS, a GIF's
+transparent index, a TGA's or Paint.NET's alpha, an ACT's transparent
+index) go into the formats that hold them; --list shows the transparency.
+CMYK and Lab swatches are refused: no exact conversion to RGB exists.
 
 Only --check reads pixels. Messages for bad files go to standard error as
 "NAME: message". In text, a control character in a name shows as \t, \n,
@@ -109,6 +127,7 @@ enum LongOnlyOption : int {
     AllPairsOption,
     AgainstFirstOption,
     FailOnDiffOption,
+    SwatchSizeOption,
 };
 
 const char* const ShortOptions = ":o:f:hV";  // ':' first: a missing value is told from an unknown option
@@ -127,6 +146,7 @@ constexpr option LongOptions[] = {
     {"all-pairs", no_argument, nullptr, AllPairsOption},
     {"against-first", no_argument, nullptr, AgainstFirstOption},
     {"fail-on-diff", no_argument, nullptr, FailOnDiffOption},
+    {"swatch-size", required_argument, nullptr, SwatchSizeOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -142,6 +162,18 @@ std::string RefusedOption(char* const* argv)
     if (optopt != 0)
         return "option '" + word.substr(0, word.find('=')) + "' takes no value";
     return "unknown or ambiguous option '" + word + "'";
+}
+
+// A side of 1 to MaxSwatchSquareSide pixels, in decimal.
+unsigned SwatchSize(const char* text)
+{
+    unsigned side = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, side);
+    if (error != std::errc() || stop != end || side == 0 || side > MaxSwatchSquareSide)
+        throw UsageError(std::string("--swatch-size takes 1 to ") + std::to_string(MaxSwatchSquareSide) +
+                         " pixels, not '" + text + "'");
+    return side;
 }
 
 }  // namespace
@@ -220,6 +252,9 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case FailOnDiffOption:
             options.failOnDifference = true;
             break;
+        case SwatchSizeOption:
+            options.swatchSize = SwatchSize(optarg);
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -239,6 +274,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("--json goes with --list only");
     if (options.stored && options.mode != Mode::Extract)
         throw UsageError(std::string("--stored does not go with ") + ModeOption(options.mode));
+    if (options.swatchSize != 0 && options.format != PaletteFormat::Png)
+        throw UsageError("--swatch-size goes with -f png only");
     if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)
         throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
                                                   : "--all-pairs and --against-first go with --compare only");

@@ -47,6 +47,8 @@ struct Options {
     Comparison comparison = Comparison::AgainstLargest;
     // --compare: different tables fail the run.
     bool failOnDifference = false;
+    // -f png: the side of each entry's square; 0 for one pixel per entry.
+    unsigned swatchSize = 0;
     bool json = false;
     bool help = false;
     bool version = false;

@@ -45,7 +45,7 @@ std::string CompressionName(BitmapCompression compression)
 
 std::string HeaderKindName(const DibHeader& header)
 {
-    return header.Kind() == BitmapHeaderKind::Core ? "core" : "info";
+    return header.version == BitmapHeaderVersion::Core ? "core" : "info";
 }
 
 // The entry's colour, or "none" past the end of a shorter table.
@@ -195,16 +195,36 @@ std::string ListObject(const std::string& name, const PictureColorTable& picture
 std::string ListLine(const std::string& name, const PaletteInput& input)
 {
     const std::string detail = input.detail.empty() ? "" : ", " + input.detail;
+    std::string transparency;
+    if (const std::optional<std::size_t> index = TransparentIndexOf(input.alpha)) {
+        transparency = ", transparent index " + std::to_string(*index);
+    } else if (!input.alpha.empty()) {
+        transparency = ", alpha";
+        for (const std::uint8_t alpha : input.alpha) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02x", alpha);
+            transparency += hex;
+        }
+    }
     return ShownText(name) + ": " + InputKindName(input.kind) + detail + ", " + std::to_string(input.table.size()) +
-           " entries, crc32 " + TableDigest(input.table) + "\n";
+           " entries, crc32 " + TableDigest(input.table) + transparency + "\n";
 }
 
 std::string ListObject(const std::string& name, const PaletteInput& input)
 {
     const std::string detail = input.detail.empty() ? "" : ", \"detail\": " + JsonString(input.detail);
+    std::string transparency;
+    if (const std::optional<std::size_t> index = TransparentIndexOf(input.alpha)) {
+        transparency = ", \"transparentIndex\": " + std::to_string(*index);
+    } else if (!input.alpha.empty()) {
+        transparency = ", \"alpha\": [";
+        for (std::size_t k = 0; k < input.alpha.size(); ++k)
+            transparency += (k == 0 ? "" : ", ") + std::to_string(input.alpha[k]);
+        transparency += "]";
+    }
     return "{\"name\": " + JsonString(name) + ", \"kind\": \"" + InputKindName(input.kind) + "\"" + detail +
            ", \"entries\": " + std::to_string(input.table.size()) + ", \"crc32\": \"" + TableDigest(input.table) +
-           "\"}";
+           "\"" + transparency + "}";
 }
 
 std::string ListFailureObject(const std::string& name, const std::string& message)

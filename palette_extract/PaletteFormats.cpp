@@ -1,10 +1,13 @@
 #include "PaletteFormats.h"
 
 #include "PaletteInputTypes.h"
+#include "PngSwatch.h"
 #include "SysUtils.h"
+#include "Unicode.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 namespace {
 
@@ -15,13 +18,18 @@ struct FormatName {
 };
 
 // Named as --list names such a file when it reads one back.
-constexpr std::array<FormatName, 6> FormatNames{{
+constexpr std::array<FormatName, 11> FormatNames{{
     {InputKindName(InputKind::RgbQuad), PaletteFormat::RgbQuad, ".pal"},
     {InputKindName(InputKind::Rgb), PaletteFormat::Rgb, ".rgb"},
     {InputKindName(InputKind::Act), PaletteFormat::Act, ".act"},
     {InputKindName(InputKind::Jasc), PaletteFormat::Jasc, ".pal"},
     {InputKindName(InputKind::Gpl), PaletteFormat::Gpl, ".gpl"},
     {InputKindName(InputKind::Riff), PaletteFormat::Riff, ".pal"},
+    {InputKindName(InputKind::PaintNet), PaletteFormat::PaintNet, ".txt"},
+    {InputKindName(InputKind::Hex), PaletteFormat::Hex, ".hex"},
+    {InputKindName(InputKind::Ase), PaletteFormat::Ase, ".ase"},
+    {InputKindName(InputKind::Aco), PaletteFormat::Aco, ".aco"},
+    {InputKindName(InputKind::Png), PaletteFormat::Png, ".png"},
 }};
 
 void AppendText(std::vector<std::uint8_t>& bytes, std::string_view text)
@@ -40,6 +48,23 @@ void AppendUInt32LittleEndian(std::vector<std::uint8_t>& bytes, std::uint32_t va
 {
     AppendUInt16LittleEndian(bytes, value & 0xFFFF);
     AppendUInt16LittleEndian(bytes, value >> 16);
+}
+
+void AppendUInt16BigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    bytes.push_back((value >> 8) & 0xFF);
+    bytes.push_back(value & 0xFF);
+}
+
+void AppendUInt32BigEndian(std::vector<std::uint8_t>& bytes, std::uint32_t value)
+{
+    AppendUInt16BigEndian(bytes, value >> 16);
+    AppendUInt16BigEndian(bytes, value & 0xFFFF);
+}
+
+std::string HexByte(std::uint8_t value, const char* digits)
+{
+    return {digits[value >> 4], digits[value & 0xF]};
 }
 
 std::string ColourText(const RGBQUAD& entry)
@@ -78,14 +103,14 @@ std::vector<std::uint8_t> Rgb(const Palette& palette)
 std::vector<std::uint8_t> Act(const Palette& palette)
 {
     std::vector<std::uint8_t> bytes = Rgb(palette);
-    // The count is there only to say that fewer entries are used; GIMP, for
-    // one, imports only the plain 768 bytes.
-    if (palette.count == palette.entries.size())
+    // The trailer is there only to say that fewer entries are used or which
+    // one is transparent; GIMP, for one, imports only the plain 768 bytes.
+    // It holds one fully transparent entry; any other alpha is lost.
+    const std::optional<std::size_t> transparent = TransparentIndexOf(palette.alpha);
+    if (palette.count == palette.entries.size() && !transparent)
         return bytes;
-    bytes.push_back((palette.count >> 8) & 0xFF);  // the count, big-endian
-    bytes.push_back(palette.count & 0xFF);
-    bytes.push_back(0xFF);  // no transparent index
-    bytes.push_back(0xFF);
+    AppendUInt16BigEndian(bytes, palette.count);
+    AppendUInt16BigEndian(bytes, transparent ? static_cast<std::uint32_t>(*transparent) : 0xFFFF);
     return bytes;
 }
 
@@ -103,7 +128,105 @@ std::vector<std::uint8_t> Gpl(const Palette& palette)
     std::vector<std::uint8_t> bytes;
     AppendText(bytes, "GIMP Palette\nName: " + AsUtf8(OneLine(palette.name)) + "\nColumns: 16\n");
     for (unsigned k = 0; k < palette.count; ++k)
-        AppendText(bytes, ColourText(palette.entries[k]) + "\tIndex " + std::to_string(k) + "\n");
+        AppendText(bytes, ColourText(palette.entries[k]) + "\t" + AsUtf8(OneLine(palette.EntryName(k))) + "\n");
+    return bytes;
+}
+
+std::vector<std::uint8_t> PaintNet(const Palette& palette)
+{
+    // The comments that Paint.NET itself writes, less its rule of exactly
+    // 96 colours, which it pads with white and which no other reader keeps.
+    std::vector<std::uint8_t> bytes;
+    AppendText(bytes, "; paint.net Palette File\r\n"
+                      "; Lines that start with a semicolon are comments\r\n"
+                      "; Colors are written as 8-digit hexadecimal numbers: aarrggbb\r\n");
+    AppendText(bytes, "; " + std::to_string(palette.count) + " colors\r\n");
+    for (unsigned k = 0; k < palette.count; ++k) {
+        const RGBQUAD& entry = palette.entries[k];
+        constexpr const char* Digits = "0123456789ABCDEF";
+        AppendText(bytes, HexByte(palette.Alpha(k), Digits) + HexByte(entry.rgbRed, Digits) +
+                              HexByte(entry.rgbGreen, Digits) + HexByte(entry.rgbBlue, Digits) + "\r\n");
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> Hex(const Palette& palette)
+{
+    std::vector<std::uint8_t> bytes;
+    for (unsigned k = 0; k < palette.count; ++k) {
+        const RGBQUAD& entry = palette.entries[k];
+        constexpr const char* Digits = "0123456789abcdef";
+        AppendText(bytes, HexByte(entry.rgbRed, Digits) + HexByte(entry.rgbGreen, Digits) +
+                              HexByte(entry.rgbBlue, Digits) + "\n");
+    }
+    return bytes;
+}
+
+// A name as UTF-16 code units with the terminating zero that both Adobe formats count.
+std::vector<std::uint16_t> AdobeName(const Palette& palette, unsigned index)
+{
+    std::vector<std::uint16_t> units = Utf16OfUtf8(palette.EntryName(index));
+    units.push_back(0);
+    return units;
+}
+
+void AppendUtf16BigEndian(std::vector<std::uint8_t>& bytes, const std::vector<std::uint16_t>& units)
+{
+    for (const std::uint16_t unit : units)
+        AppendUInt16BigEndian(bytes, unit);
+}
+
+// An 8-bit value as the 32-bit float of 0 to 1 that reads back to it: the
+// nearest float to value / 255, which times 255 lies within a rounding of value.
+std::uint32_t UnitFloatBits(std::uint8_t value)
+{
+    return std::bit_cast<std::uint32_t>(static_cast<float>(value / 255.0));
+}
+
+std::vector<std::uint8_t> Ase(const Palette& palette)
+{
+    std::vector<std::uint8_t> bytes;
+    AppendText(bytes, "ASEF");
+    AppendUInt16BigEndian(bytes, 1);  // version 1.0
+    AppendUInt16BigEndian(bytes, 0);
+    AppendUInt32BigEndian(bytes, palette.count);  // blocks: one colour entry each
+    for (unsigned k = 0; k < palette.count; ++k) {
+        const std::vector<std::uint16_t> name = AdobeName(palette, k);
+        AppendUInt16BigEndian(bytes, 0x0001);  // colour entry
+        // Name length and name, model, three floats, colour type.
+        AppendUInt32BigEndian(bytes, static_cast<std::uint32_t>(2 + 2 * name.size() + 4 + 12 + 2));
+        AppendUInt16BigEndian(bytes, static_cast<std::uint32_t>(name.size()));
+        AppendUtf16BigEndian(bytes, name);
+        AppendText(bytes, "RGB ");
+        const RGBQUAD& entry = palette.entries[k];
+        for (const std::uint8_t channel : {entry.rgbRed, entry.rgbGreen, entry.rgbBlue})
+            AppendUInt32BigEndian(bytes, UnitFloatBits(channel));
+        AppendUInt16BigEndian(bytes, 2);  // colour type: normal, neither global nor spot
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> Aco(const Palette& palette)
+{
+    // Version 1 for every reader, then version 2 with the names, which
+    // readers that know it take instead.
+    std::vector<std::uint8_t> bytes;
+    for (const std::uint32_t version : {1u, 2u}) {
+        AppendUInt16BigEndian(bytes, version);
+        AppendUInt16BigEndian(bytes, palette.count);
+        for (unsigned k = 0; k < palette.count; ++k) {
+            const RGBQUAD& entry = palette.entries[k];
+            AppendUInt16BigEndian(bytes, 0);  // colour space: RGB, 16 bits a channel
+            for (const std::uint8_t channel : {entry.rgbRed, entry.rgbGreen, entry.rgbBlue})
+                AppendUInt16BigEndian(bytes, channel * 257u);  // the byte repeated: 255 is 65535
+            AppendUInt16BigEndian(bytes, 0);
+            if (version == 2) {
+                const std::vector<std::uint16_t> name = AdobeName(palette, k);
+                AppendUInt32BigEndian(bytes, static_cast<std::uint32_t>(name.size()));
+                AppendUtf16BigEndian(bytes, name);
+            }
+        }
+    }
     return bytes;
 }
 
@@ -157,6 +280,13 @@ const char* PaletteFormatExtension(PaletteFormat format)
     return "";
 }
 
+std::string Palette::EntryName(unsigned index) const
+{
+    if (index < entryNames.size() && !entryNames[index].empty())
+        return entryNames[index];
+    return "Index " + std::to_string(index);
+}
+
 Palette PaletteOfTable(const std::vector<RGBQUAD>& table, std::string name)
 {
     Palette palette;
@@ -166,7 +296,17 @@ Palette PaletteOfTable(const std::vector<RGBQUAD>& table, std::string name)
     return palette;
 }
 
-std::vector<std::uint8_t> EncodePalette(PaletteFormat format, const Palette& palette)
+Palette PaletteOfInput(const PaletteInput& input, std::string name)
+{
+    Palette palette = PaletteOfTable(input.table, std::move(name));
+    palette.entryNames = input.names;
+    palette.alpha = input.alpha;
+    palette.entryNames.resize(std::min<std::size_t>(palette.entryNames.size(), palette.count));
+    palette.alpha.resize(std::min<std::size_t>(palette.alpha.size(), palette.count));
+    return palette;
+}
+
+std::vector<std::uint8_t> EncodePalette(PaletteFormat format, const Palette& palette, SwatchLayout layout)
 {
     switch (format) {
     case PaletteFormat::RgbQuad:
@@ -179,39 +319,20 @@ std::vector<std::uint8_t> EncodePalette(PaletteFormat format, const Palette& pal
         return Jasc(palette);
     case PaletteFormat::Gpl:
         return Gpl(palette);
+    case PaletteFormat::PaintNet:
+        return PaintNet(palette);
+    case PaletteFormat::Hex:
+        return Hex(palette);
+    case PaletteFormat::Ase:
+        return Ase(palette);
+    case PaletteFormat::Aco:
+        return Aco(palette);
+    case PaletteFormat::Png:
+        return PngSwatch(palette, layout.squareSide);
     case PaletteFormat::Riff:
         break;
     }
     return Riff(palette);
-}
-
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t at)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char lead = byte(at);
-    if (lead < 0x80)
-        return 1;
-    std::size_t length = 0;
-    std::uint32_t minimum = 0;
-    std::uint32_t code = 0;
-    if ((lead & 0xE0) == 0xC0) {
-        length = 2, minimum = 0x80, code = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-        length = 3, minimum = 0x800, code = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-        length = 4, minimum = 0x10000, code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(at + k) & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (byte(at + k) & 0x3F);
-    }
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    return code < minimum || code > 0x10FFFF || surrogate ? 0 : length;
 }
 
 std::string AsUtf8(std::string_view bytes)

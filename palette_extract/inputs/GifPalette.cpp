@@ -2,11 +2,14 @@
 // flag says so, the global colour table. Without one, the blocks are walked
 // to the first image descriptor, whose local table is read; extensions on
 // the way are stepped over sub-block by sub-block, and no image data is read.
+// The graphic control extension before the first image gives its
+// transparent index, which the blocks are walked for with a global table too.
 #include "ImagePalettes.h"
 #include "InputBytes.h"
 #include "Limits.h"
 
 #include <cstring>
+#include <optional>
 
 using namespace InputBytes;
 
@@ -18,6 +21,8 @@ constexpr std::size_t ImageDescriptorSize = 9;     // after its 0x2C introducer
 constexpr std::uint8_t ExtensionIntroducer = 0x21;
 constexpr std::uint8_t ImageSeparator = 0x2C;
 constexpr std::uint8_t Trailer = 0x3B;
+constexpr std::uint8_t GraphicControlLabel = 0xF9;
+constexpr std::size_t GraphicControlSize = 4;  // packed, delay (2 bytes), transparent index
 
 // A packed field's table flag (bit 7) and size (bits 0-2: 2^(n+1) entries).
 bool HasTable(std::uint8_t packed)
@@ -56,32 +61,62 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     if (!HasGifSignature(screen))
         RaiseInvalid(Gif, "no GIF87a or GIF89a signature");
     const std::uint8_t screenPacked = screen[10];
-    if (HasTable(screenPacked))
-        return {InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked), "global table"};
-
+    std::optional<PaletteInput> global;
     std::uint64_t offset = ScreenDescriptorEnd;
-    for (std::uint32_t blocks = 0; blocks < Limits::MaxChunksBeforeTable; ++blocks) {
-        const std::uint8_t introducer = ByteAt(source, offset);
-        if (introducer == ImageSeparator) {
-            const std::vector<std::uint8_t> descriptor = ReadRange(source, offset + 1, ImageDescriptorSize);
-            const std::uint8_t imagePacked = descriptor[8];
-            if (!HasTable(imagePacked))
-                throw ENoColorTable("a GIF without a global table or a local table on its first image");
-            return {InputKind::Gif, TableAt(source, offset + 1 + ImageDescriptorSize, imagePacked),
-                    "local table of the first image"};
-        }
-        if (introducer == Trailer)
-            throw ENoColorTable("a GIF without a global table or any image");
-        if (introducer != ExtensionIntroducer)
-            RaiseInvalid(Gif, "block introducer " + std::to_string(introducer));
-        // The label, then sub-blocks of a size byte and that many bytes, until a size of 0.
-        offset += 2;
-        for (std::uint8_t size = ByteAt(source, offset); size != 0; size = ByteAt(source, offset)) {
-            offset += 1 + std::uint64_t{size};
-            if (++blocks >= Limits::MaxChunksBeforeTable)
-                break;
-        }
-        offset += 1;
+    if (HasTable(screenPacked)) {
+        global = PaletteInput{InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked), "global table"};
+        offset += 3 * TableEntries(screenPacked);
     }
+    // The transparent index of the first image, from the graphic control
+    // extension before it.
+    int transparent = -1;
+    const auto withTransparency = [&](PaletteInput palette) {
+        if (transparent >= 0 && static_cast<std::size_t>(transparent) < palette.table.size())
+            palette.alpha = AlphaWithTransparentIndex(palette.table.size(), static_cast<std::size_t>(transparent));
+        return palette;
+    };
+    try {
+        for (std::uint32_t blocks = 0; blocks < Limits::MaxChunksBeforeTable; ++blocks) {
+            const std::uint8_t introducer = ByteAt(source, offset);
+            if (introducer == ImageSeparator) {
+                if (global)
+                    return withTransparency(std::move(*global));
+                const std::vector<std::uint8_t> descriptor = ReadRange(source, offset + 1, ImageDescriptorSize);
+                const std::uint8_t imagePacked = descriptor[8];
+                if (!HasTable(imagePacked))
+                    throw ENoColorTable("a GIF without a global table or a local table on its first image");
+                return withTransparency({InputKind::Gif, TableAt(source, offset + 1 + ImageDescriptorSize, imagePacked),
+                                         "local table of the first image"});
+            }
+            if (introducer == Trailer) {
+                if (global)
+                    return std::move(*global);
+                throw ENoColorTable("a GIF without a global table or any image");
+            }
+            if (introducer != ExtensionIntroducer)
+                RaiseInvalid(Gif, "block introducer " + std::to_string(introducer));
+            const std::uint8_t label = ByteAt(source, offset + 1);
+            // The label, then sub-blocks of a size byte and that many bytes, until a size of 0.
+            offset += 2;
+            if (label == GraphicControlLabel && ByteAt(source, offset) == GraphicControlSize) {
+                const std::vector<std::uint8_t> control = ReadRange(source, offset + 1, GraphicControlSize);
+                // The transparent colour flag, then the index.
+                transparent = (control[0] & 0x01) != 0 ? control[3] : -1;
+            }
+            for (std::uint8_t size = ByteAt(source, offset); size != 0; size = ByteAt(source, offset)) {
+                offset += 1 + std::uint64_t{size};
+                if (++blocks >= Limits::MaxChunksBeforeTable)
+                    break;
+            }
+            offset += 1;
+        }
+    } catch (const Exception&) {
+        // A global table stands on its own; what follows it only adds transparency.
+        if (global)
+            return std::move(*global);
+        throw;
+    }
+    if (global)
+        return std::move(*global);
     RaiseInvalid(Gif, "more than " + std::to_string(Limits::MaxChunksBeforeTable) + " blocks before the first image");
 }

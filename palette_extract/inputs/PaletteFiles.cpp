@@ -3,6 +3,7 @@
 #include "InputBytes.h"
 #include "Limits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -90,6 +91,41 @@ std::optional<RGBQUAD> TakeColour(std::string_view& line)
                    0};
 }
 
+std::string_view Trimmed(std::string_view text)
+{
+    text = TrimmedStart(text);
+    while (!text.empty() && IsBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+std::optional<std::uint8_t> HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<std::uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<std::uint8_t>(c - 'A' + 10);
+    return std::nullopt;
+}
+
+// The bytes of text, two hexadecimal digits each, when that is all it holds.
+std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view text, std::size_t count)
+{
+    if (text.size() != 2 * count)
+        return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::optional<std::uint8_t> high = HexDigit(text[2 * k]);
+        const std::optional<std::uint8_t> low = HexDigit(text[2 * k + 1]);
+        if (!high || !low)
+            return std::nullopt;
+        bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
+    }
+    return bytes;
+}
+
 std::string LineName(std::size_t index)
 {
     return "line " + std::to_string(index + 1);
@@ -124,6 +160,20 @@ bool HasJascSignature(std::span<const std::uint8_t> head)
 bool HasGplSignature(std::span<const std::uint8_t> head)
 {
     return StartsWith(head, "GIMP Palette");
+}
+
+bool HasPaintNetSignature(std::span<const std::uint8_t> head)
+{
+    return StartsWith(head, "; paint.net Palette File");
+}
+
+bool LooksLikePaintNetPalette(std::span<const std::uint8_t> head)
+{
+    const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+    if (text.starts_with(";"))
+        return true;
+    const std::string_view line = text.substr(0, text.find_first_of("\r\n"));
+    return HexBytes(Trimmed(line), 4).has_value();
 }
 
 PaletteInput ReadRiffPalette(const ByteSource& source)
@@ -201,6 +251,7 @@ PaletteInput ReadGplPalette(const ByteSource& source)
     if (lines.empty() || lines[0] != "GIMP Palette")
         RaiseInvalid(PaletteFile, "no \"GIMP Palette\" line");
     std::vector<RGBQUAD> table;
+    std::vector<std::string> names;
     for (std::size_t k = 1; k < lines.size(); ++k) {
         std::string_view line = lines[k];
         const std::string_view start = TrimmedStart(line);
@@ -212,11 +263,60 @@ PaletteInput ReadGplPalette(const ByteSource& source)
         if (!colour)
             RaiseInvalid(PaletteFile, LineName(k) + " is not \"R G B name\"");
         table.push_back(*colour);
+        names.emplace_back(Trimmed(line));
         RequireFitsPalette(PaletteFile, table.size());
     }
     if (table.empty())
         throw ENoColorTable("a GIMP palette of 0 entries");
-    return {InputKind::Gpl, std::move(table), {}};
+    PaletteInput palette{InputKind::Gpl, std::move(table), {}};
+    palette.names = std::move(names);
+    return palette;
+}
+
+PaletteInput ReadPaintNetPalette(const ByteSource& source)
+{
+    const std::string text = ReadText(source);
+    const std::vector<std::string_view> lines = Lines(text);
+    PaletteInput palette{InputKind::PaintNet, {}, {}};
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view line = Trimmed(lines[k]);
+        if (line.empty() || line.front() == ';')
+            continue;
+        const std::optional<std::vector<std::uint8_t>> argb = HexBytes(line, 4);
+        if (!argb)
+            RaiseInvalid(PaletteFile, LineName(k) + " is not \"AARRGGBB\"");
+        const std::vector<std::uint8_t>& value = *argb;
+        palette.table.push_back(RGBQUAD{value[3], value[2], value[1], 0});
+        palette.alpha.push_back(value[0]);
+        RequireFitsPalette(PaletteFile, palette.table.size());
+    }
+    if (palette.table.empty())
+        throw ENoColorTable("a Paint.NET palette of 0 entries");
+    if (std::all_of(palette.alpha.begin(), palette.alpha.end(), [](std::uint8_t a) { return a == 0xFF; }))
+        palette.alpha.clear();
+    return palette;
+}
+
+PaletteInput ReadHexPalette(const ByteSource& source)
+{
+    const std::string text = ReadText(source);
+    const std::vector<std::string_view> lines = Lines(text);
+    PaletteInput palette{InputKind::Hex, {}, {}};
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string_view line = Trimmed(lines[k]);
+        if (line.empty())
+            continue;
+        if (line.front() == '#')
+            line.remove_prefix(1);
+        const std::optional<std::vector<std::uint8_t>> rgb = HexBytes(line, 3);
+        if (!rgb)
+            RaiseInvalid(PaletteFile, LineName(k) + " is not \"RRGGBB\"");
+        palette.table.push_back(RGBQUAD{(*rgb)[2], (*rgb)[1], (*rgb)[0], 0});
+        RequireFitsPalette(PaletteFile, palette.table.size());
+    }
+    if (palette.table.empty())
+        throw ENoColorTable("a hex palette of 0 entries");
+    return palette;
 }
 
 PaletteInput ReadActPalette(const ByteSource& source)
@@ -228,7 +328,12 @@ PaletteInput ReadActPalette(const ByteSource& source)
     if (count == 0)
         throw ENoColorTable("an ACT whose count is 0");
     RequireFitsPalette(PaletteFile, count);
-    return {InputKind::Act, ThreeByteEntries(bytes.data(), count, ByteOrder::RedFirst), {}};
+    PaletteInput palette{InputKind::Act, ThreeByteEntries(bytes.data(), count, ByteOrder::RedFirst), {}};
+    // 0xFFFF says none; an index past the entries in use names none of them either.
+    const std::uint16_t transparent = ReadUInt16BigEndian(bytes.data() + RgbFileSize + 2);
+    if (transparent < count)
+        palette.alpha = AlphaWithTransparentIndex(count, transparent);
+    return palette;
 }
 
 PaletteInput ReadRgbPalette(const ByteSource& source)

@@ -1,5 +1,6 @@
 #include "PaletteInput.h"
 
+#include "AdobeSwatches.h"
 #include "BitmapReader.h"
 #include "ImagePalettes.h"
 #include "PaletteFiles.h"
@@ -29,6 +30,10 @@ std::optional<InputKind> KindBySignature(std::span<const std::uint8_t> head)
         return InputKind::Jasc;
     if (HasGplSignature(head))
         return InputKind::Gpl;
+    if (HasAseSignature(head))
+        return InputKind::Ase;
+    if (HasPaintNetSignature(head))
+        return InputKind::PaintNet;
     if (HasBitmapSignature(head))
         return InputKind::Bitmap;
     return std::nullopt;
@@ -47,6 +52,21 @@ std::optional<InputKind> RawPaletteByName(std::string_view extension, std::uint6
     return std::nullopt;
 }
 
+// Swatch files whose extension alone tells them; an Adobe Color file has no
+// signature, and a .txt is Paint.NET's only when it starts as one.
+std::optional<InputKind> SwatchFileByName(std::string_view extension, std::span<const std::uint8_t> head)
+{
+    if (extension == "aco")
+        return InputKind::Aco;
+    if (extension == "ase")
+        return InputKind::Ase;
+    if (extension == "hex")
+        return InputKind::Hex;
+    if (extension == "txt" && LooksLikePaintNetPalette(head))
+        return InputKind::PaintNet;
+    return std::nullopt;
+}
+
 // An ACT of 772 bytes names its count, at most 256, in the four bytes past the entries.
 bool HasActTrailer(std::span<const std::uint8_t> trailer)
 {
@@ -56,9 +76,29 @@ bool HasActTrailer(std::span<const std::uint8_t> trailer)
 
 }  // namespace
 
+std::vector<std::uint8_t> AlphaWithTransparentIndex(std::size_t entries, std::size_t index)
+{
+    std::vector<std::uint8_t> alpha(entries, 0xFF);
+    alpha.at(index) = 0;
+    return alpha;
+}
+
+std::optional<std::size_t> TransparentIndexOf(const std::vector<std::uint8_t>& alpha)
+{
+    std::optional<std::size_t> transparent;
+    for (std::size_t k = 0; k < alpha.size(); ++k) {
+        if (alpha[k] == 0xFF)
+            continue;
+        if (alpha[k] != 0 || transparent)
+            return std::nullopt;
+        transparent = k;
+    }
+    return transparent;
+}
+
 std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_view extension)
 {
-    std::array<std::uint8_t, 18> headBytes{};  // as long as the longest header looked at: TGA's
+    std::array<std::uint8_t, 24> headBytes{};  // as long as the longest header looked at: Paint.NET's first line
     const std::span<const std::uint8_t> head(headBytes.data(), source.ReadAt(0, headBytes));
     const std::uint64_t size = source.Size();
     if (const std::optional<InputKind> kind = KindBySignature(head))
@@ -67,6 +107,8 @@ std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_v
     // A palette file's name says more than a PCX or TGA header that its first
     // colours happen to resemble.
     if (const std::optional<InputKind> kind = RawPaletteByName(lowered, size))
+        return kind;
+    if (const std::optional<InputKind> kind = SwatchFileByName(lowered, head))
         return kind;
     if (LooksLikePcxHeader(head))
         return InputKind::Pcx;
@@ -125,9 +167,17 @@ PaletteInput ReadPaletteInput(InputKind kind, const ByteSource& source)
     case InputKind::Gpl:
         return ReadGplPalette(source);
     case InputKind::Riff:
+        return ReadRiffPalette(source);
+    case InputKind::PaintNet:
+        return ReadPaintNetPalette(source);
+    case InputKind::Hex:
+        return ReadHexPalette(source);
+    case InputKind::Ase:
+        return ReadAsePalette(source);
+    case InputKind::Aco:
         break;
     }
-    return ReadRiffPalette(source);
+    return ReadAcoPalette(source);
 }
 
 PaletteInput ReadPaletteInputFile(const std::string& path, const FolderEntry& entry)

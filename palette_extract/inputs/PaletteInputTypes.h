@@ -6,6 +6,8 @@
 #include "Exceptions.h"
 #include "WinTypes.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,10 @@ enum class InputKind {
     Jasc,
     Gpl,
     Riff,
+    PaintNet,  // Paint.NET's text of AARRGGBB lines
+    Hex,       // RRGGBB lines, as palette sites offer them
+    Ase,       // Adobe Swatch Exchange
+    Aco,       // Adobe Color swatches
 };
 
 // The name --list shows: the -f name for a palette format, else the picture's
@@ -49,9 +55,17 @@ constexpr const char* InputKindName(InputKind kind)
     case InputKind::Gpl:
         return "gpl";
     case InputKind::Riff:
+        return "riff";
+    case InputKind::PaintNet:
+        return "paintnet";
+    case InputKind::Hex:
+        return "hex";
+    case InputKind::Ase:
+        return "ase";
+    case InputKind::Aco:
         break;
     }
-    return "riff";
+    return "aco";
 }
 
 struct PaletteInput {
@@ -61,7 +75,20 @@ struct PaletteInput {
     std::vector<RGBQUAD> table;
     // Where the table came from, for --list: "global table", "15-bit entries".
     std::string detail;
+    // Each entry's name, in UTF-8, where the format names entries (GIMP
+    // palettes, Adobe swatches); else empty.
+    std::vector<std::string> names;
+    // Each entry's opacity, 0 transparent to 255 opaque, where the file gives
+    // any (a PNG's tRNS, a GIF's transparent index, a TGA's or Paint.NET's
+    // alpha, an ACT's transparent index); else empty, and every entry opaque.
+    std::vector<std::uint8_t> alpha;
 };
+
+// The alpha of a table of entries in which only entry index is transparent.
+std::vector<std::uint8_t> AlphaWithTransparentIndex(std::size_t entries, std::size_t index);
+// The one entry that is fully transparent while all others are opaque, if
+// the alpha is of that kind: what an ACT trailer or a GIF can hold.
+std::optional<std::size_t> TransparentIndexOf(const std::vector<std::uint8_t>& alpha);
 
 // A file that is valid but holds no colour table: a truecolour PNG, a GIF
 // without any table, a 24-bit PCX, a TGA without a map.

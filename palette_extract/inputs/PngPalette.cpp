@@ -1,7 +1,8 @@
 // PNG: the signature, then chunks of length (big-endian), type, data and the
 // CRC of type and data. IHDR comes first; an indexed image has PLTE before
-// its first IDAT. Only the chunks up to PLTE are visited, and only IHDR and
-// PLTE are read; the others are stepped over by their length.
+// its first IDAT, and its tRNS, the alpha of the entries, between the two.
+// Only the chunks up to the image data are visited, and only IHDR, PLTE and
+// tRNS are read; the others are stepped over by their length.
 #include "Crc32.h"
 #include "ImagePalettes.h"
 #include "InputBytes.h"
@@ -65,6 +66,28 @@ const char* ColourTypeName(std::uint8_t colourType)
     }
 }
 
+// The alpha of each entry from a tRNS chunk between PLTE and the image data,
+// the entries past its end opaque; empty when there is none. A tRNS of more
+// entries than the table is no valid one, and is passed over as PNG
+// decoders do, since the table itself is sound.
+std::vector<std::uint8_t> AlphaAfterTable(const ByteSource& source, std::uint64_t offset, std::size_t entries)
+{
+    for (std::uint32_t visited = 0; visited < Limits::MaxChunksBeforeTable; ++visited) {
+        const Chunk chunk = ChunkAt(source, offset);
+        if (chunk.Is("IDAT") || chunk.Is("IEND"))
+            break;
+        if (chunk.Is("tRNS")) {
+            if (chunk.length > entries)
+                break;
+            std::vector<std::uint8_t> alpha = CheckedData(source, chunk);
+            alpha.resize(entries, 0xFF);
+            return alpha;
+        }
+        offset += 12 + std::uint64_t{chunk.length};
+    }
+    return {};
+}
+
 }  // namespace
 
 PaletteInput ReadPngPalette(const ByteSource& source)
@@ -96,9 +119,10 @@ PaletteInput ReadPngPalette(const ByteSource& source)
                 RaiseInvalid(Png, "PLTE of " + std::to_string(chunk.length) + " bytes");
             RequireFitsPalette(Png, chunk.length / 3);
             const std::vector<std::uint8_t> plte = CheckedData(source, chunk);
-            // tRNS, which may follow, gives alpha per entry: no part of a colour table.
-            return {InputKind::Png, ThreeByteEntries(plte.data(), plte.size() / 3, ByteOrder::RedFirst),
-                    std::to_string(bitDepth) + " bpp"};
+            PaletteInput palette{InputKind::Png, ThreeByteEntries(plte.data(), plte.size() / 3, ByteOrder::RedFirst),
+                                 std::to_string(bitDepth) + " bpp"};
+            palette.alpha = AlphaAfterTable(source, chunk.offset + 12 + chunk.length, palette.table.size());
+            return palette;
         }
         offset += 12 + std::uint64_t{chunk.length};
     }

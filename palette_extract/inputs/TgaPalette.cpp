@@ -5,6 +5,8 @@
 #include "ImagePalettes.h"
 #include "InputBytes.h"
 
+#include <algorithm>
+
 using namespace InputBytes;
 
 namespace {
@@ -67,6 +69,7 @@ PaletteInput ReadTgaPalette(const ByteSource& source)
     const std::size_t entryBytes = (entryBits + 7) / 8;
     const std::vector<std::uint8_t> map = ReadRange(source, HeaderSize + header[IdLength], entryBytes * length);
     std::vector<RGBQUAD> table(first + length);
+    std::vector<std::uint8_t> alpha(first + length, 0xFF);
     for (std::size_t k = 0; k < length; ++k) {
         const std::uint8_t* entry = map.data() + entryBytes * k;
         RGBQUAD& colour = table[first + k];
@@ -75,9 +78,18 @@ PaletteInput ReadTgaPalette(const ByteSource& source)
             const unsigned value = ReadUInt16(entry);
             colour = RGBQUAD{Widen5(value & 0x1F), Widen5((value >> 5) & 0x1F), Widen5((value >> 10) & 0x1F), 0};
         } else {
-            // Blue, green, red, and for 32 bits an alpha that no colour table holds.
+            // Blue, green, red, and for 32 bits an alpha.
             colour = RGBQUAD{entry[0], entry[1], entry[2], 0};
+            if (entryBytes == 4)
+                alpha[first + k] = entry[3];
         }
     }
-    return {InputKind::Tga, std::move(table), std::to_string(entryBits) + "-bit entries"};
+    PaletteInput palette{InputKind::Tga, std::move(table), std::to_string(entryBits) + "-bit entries"};
+    // Writers that have no alpha leave the fourth byte zero: a map that is
+    // all transparent says nothing, and is taken as opaque.
+    const bool noneSet = std::all_of(alpha.begin() + first, alpha.end(), [](std::uint8_t a) { return a == 0; });
+    const bool allOpaque = std::all_of(alpha.begin(), alpha.end(), [](std::uint8_t a) { return a == 0xFF; });
+    if (!noneSet && !allOpaque)
+        palette.alpha = std::move(alpha);
+    return palette;
 }

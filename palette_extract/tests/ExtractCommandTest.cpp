@@ -800,7 +800,7 @@ TEST_F(ExtractCommandTest, UsageErrorsGiveStatusTwoAShortUsageAndWriteNothing)
         {"-o", "-"},
         {"--bogus", picture},
         {"-x", picture},
-        {"-f", "png", picture},
+        {"-f", "bmp", picture},
         {picture, "-o"},
         {"-f"},
         {"--list", "--merge", picture},
@@ -865,10 +865,11 @@ TEST_F(ExtractCommandTest, OptionsTakeEveryFormOfTheUsualConventions)
     EXPECT_EQ(RunCommand({"-h"}).out, PaletteExtractHelp);
     EXPECT_EQ(RunCommand({"-V"}).out, std::string("palette-extract ") + PALETTE_EXTRACT_VERSION + "\n");
 
-    const Outcome unknown = RunCommand({"-f", "png", picture});
+    const Outcome unknown = RunCommand({"-f", "bmp", picture});
     EXPECT_EQ(unknown.status, ExitStatus::UsageError);
     EXPECT_EQ(unknown.err.substr(0, unknown.err.find('\n')),
-              "palette-extract: unknown format 'png'; the formats are rgbquad, rgb, act, jasc, gpl, riff");
+              "palette-extract: unknown format 'bmp'; the formats are rgbquad, rgb, act, jasc, gpl, riff, paintnet, "
+              "hex, ase, aco, png");
 }
 
 TEST_F(ExtractCommandTest, HelpAndVersion)

@@ -190,7 +190,10 @@ TEST(PaletteFormats, NamesAndExtensions)
     };
     for (const Case& each : {Case{"rgbquad", PaletteFormat::RgbQuad, ".pal"}, Case{"rgb", PaletteFormat::Rgb, ".rgb"},
                              Case{"act", PaletteFormat::Act, ".act"}, Case{"jasc", PaletteFormat::Jasc, ".pal"},
-                             Case{"gpl", PaletteFormat::Gpl, ".gpl"}, Case{"riff", PaletteFormat::Riff, ".pal"}}) {
+                             Case{"gpl", PaletteFormat::Gpl, ".gpl"}, Case{"riff", PaletteFormat::Riff, ".pal"},
+                             Case{"paintnet", PaletteFormat::PaintNet, ".txt"}, Case{"hex", PaletteFormat::Hex, ".hex"},
+                             Case{"ase", PaletteFormat::Ase, ".ase"}, Case{"aco", PaletteFormat::Aco, ".aco"},
+                             Case{"png", PaletteFormat::Png, ".png"}}) {
         EXPECT_EQ(PaletteFormatNamed(each.name), each.format) << each.name;
         EXPECT_STREQ(PaletteFormatExtension(each.format), each.extension) << each.name;
     }
@@ -198,7 +201,7 @@ TEST(PaletteFormats, NamesAndExtensions)
     EXPECT_EQ(PaletteFormatNamed("RgbQuad"), PaletteFormat::RgbQuad);
     EXPECT_FALSE(PaletteFormatNamed("").has_value());
     EXPECT_FALSE(PaletteFormatNamed("rgbq").has_value());
-    EXPECT_EQ(PaletteFormatNames(), "rgbquad, rgb, act, jasc, gpl, riff");
+    EXPECT_EQ(PaletteFormatNames(), "rgbquad, rgb, act, jasc, gpl, riff, paintnet, hex, ase, aco, png");
 }
 
 // ---- Every format read back by the command's own input readers, found by content and extension ----

@@ -28,7 +28,47 @@ void ReadExactly(const ByteSource& source, std::uint64_t offset, std::span<std::
         RaiseStreamReadError();
 }
 
-bool IsKnownDepth(BitmapHeaderKind kind, std::uint16_t bitCount)
+// Where each field lies, counted from the start of its header.
+namespace FileField {
+constexpr std::size_t Signature = 0;     // "BM"
+constexpr std::size_t PixelOffset = 10;  // where the pixels start
+}  // namespace FileField
+
+namespace CoreField {
+constexpr std::size_t Width = 4;   // 16 bits
+constexpr std::size_t Height = 6;  // 16 bits, rows always bottom-up
+constexpr std::size_t Planes = 8;
+constexpr std::size_t BitCount = 10;
+}  // namespace CoreField
+
+namespace InfoField {
+constexpr std::size_t Width = 4;
+constexpr std::size_t Height = 8;  // negative for top-down rows
+constexpr std::size_t Planes = 12;
+constexpr std::size_t BitCount = 14;
+constexpr std::size_t Compression = 16;
+constexpr std::size_t ColorsUsed = 32;
+constexpr std::size_t RedMask = 40;  // the masks, from version 2 on
+constexpr std::size_t GreenMask = 44;
+constexpr std::size_t BlueMask = 48;
+}  // namespace InfoField
+
+// The bytes of one colour-table entry: blue, green, red, and a fourth byte
+// except after the core header.
+std::uint64_t TableEntrySize(BitmapHeaderVersion version)
+{
+    return version == BitmapHeaderVersion::Core ? 3 : 4;
+}
+
+// Version 2 moved the bit-field masks into the header. A 64-byte header at
+// 16 or 32 bits per pixel is no OS/2 2.x file, which has no such depths; it
+// is read as every header from 52 bytes on is.
+bool MasksInHeader(BitmapHeaderVersion version)
+{
+    return version != BitmapHeaderVersion::Core && version != BitmapHeaderVersion::Info;
+}
+
+bool IsKnownDepth(BitmapHeaderVersion version, std::uint16_t bitCount)
 {
     switch (bitCount) {
     case 1:
@@ -38,12 +78,16 @@ bool IsKnownDepth(BitmapHeaderKind kind, std::uint16_t bitCount)
         return true;
     case 16:
     case 32:
-        return kind == BitmapHeaderKind::Info;
+        return version != BitmapHeaderVersion::Core;
     default:
         return false;
     }
 }
 
+// The compression numbers mean what the Windows platform documents, whatever
+// the header's version. So an OS/2 2.x bitmap's Huffman 1D (3, at 1 bit per
+// pixel) meets the depth rule of bit fields, and its 24-bit run-length (4)
+// is refused as JPEG is: neither is a bitmap this reader can make.
 bool CompressionFitsDepth(BitmapCompression compression, std::uint16_t bitCount)
 {
     switch (compression) {
@@ -60,6 +104,27 @@ bool CompressionFitsDepth(BitmapCompression compression, std::uint16_t bitCount)
     }
 }
 
+// Whether a header, as read, describes a bitmap this reader can make.
+bool DescribesABitmap(const DibHeader& header)
+{
+    // Every device-independent bitmap has one plane.
+    if (header.planes != 1)
+        return false;
+    // 1, 4, 8 and 24 bits per pixel, and 16 and 32 after the core header.
+    if (!IsKnownDepth(header.version, header.bitCount))
+        return false;
+    // Each compression has the depths it is defined for.
+    if (!CompressionFitsDepth(header.compression, header.bitCount))
+        return false;
+    // At least one pixel each way.
+    if (header.width <= 0 || header.height <= 0)
+        return false;
+    // Run-length data is always stored bottom-up.
+    if (IsRunLength(header.compression) && header.topDown)
+        return false;
+    return true;
+}
+
 std::array<std::uint32_t, 3> DefaultMasks(std::uint16_t bitCount)
 {
     if (bitCount == 16)
@@ -71,29 +136,30 @@ DibHeader ReadCoreHeader(const std::uint8_t* bytes)
 {
     DibHeader header;
     header.size = CoreHeaderSize;
-    header.width = ReadUInt16(bytes + 4);
-    header.height = ReadUInt16(bytes + 6);
-    header.planes = ReadUInt16(bytes + 8);
-    header.bitCount = ReadUInt16(bytes + 10);
+    header.version = BitmapHeaderVersion::Core;
+    header.width = ReadUInt16(bytes + CoreField::Width);
+    header.height = ReadUInt16(bytes + CoreField::Height);
+    header.planes = ReadUInt16(bytes + CoreField::Planes);
+    header.bitCount = ReadUInt16(bytes + CoreField::BitCount);
     return header;
 }
 
-DibHeader ReadInfoHeader(const std::uint8_t* bytes, std::uint32_t size)
+DibHeader ReadInfoHeader(const std::uint8_t* bytes, std::uint32_t size, BitmapHeaderVersion version)
 {
     DibHeader header;
     header.size = size;
-    header.width = ReadInt32(bytes + 4);
-    const std::int32_t height = ReadInt32(bytes + 8);
-    header.planes = ReadUInt16(bytes + 12);
-    header.bitCount = ReadUInt16(bytes + 14);
-    header.compression = BitmapCompression{ReadUInt32(bytes + 16)};
-    header.colorsUsed = ReadUInt32(bytes + 32);
-    // A negative height means the rows run from the top; INT32_MIN has no
-    // positive counterpart and describes no real bitmap.
-    if (height == INT32_MIN || height == 0)
-        RaiseInvalidBitmap();
+    header.version = version;
+    header.width = ReadInt32(bytes + InfoField::Width);
+    const std::int32_t height = ReadInt32(bytes + InfoField::Height);
+    header.planes = ReadUInt16(bytes + InfoField::Planes);
+    header.bitCount = ReadUInt16(bytes + InfoField::BitCount);
+    header.compression = BitmapCompression{ReadUInt32(bytes + InfoField::Compression)};
+    header.colorsUsed = ReadUInt32(bytes + InfoField::ColorsUsed);
+    // A negative height means the rows run from the top. INT32_MIN has no
+    // positive counterpart and describes no real bitmap: it reads as a
+    // height of 0, which DescribesABitmap refuses.
     header.topDown = height < 0;
-    header.height = height < 0 ? -height : height;
+    header.height = height == INT32_MIN ? 0 : (height < 0 ? -height : height);
     return header;
 }
 
@@ -103,13 +169,13 @@ std::vector<RGBQUAD> ReadTableEntries(const ByteSource& source, const DibInfo& i
     if (count == 0)
         return {};  // a bitmap of more than 8 bits per pixel without an optimisation table
     std::vector<RGBQUAD> table(count);
-    if (info.header.Kind() == BitmapHeaderKind::Info) {
+    const std::uint64_t entrySize = TableEntrySize(info.header.version);
+    if (entrySize == sizeof(RGBQUAD)) {
         // Stored as RGBQUAD is laid out, so read straight into the table.
-        static_assert(sizeof(RGBQUAD) == 4);
-        ReadExactly(source, info.tableStart, std::span(reinterpret_cast<std::uint8_t*>(table.data()), count * 4));
+        ReadExactly(source, info.tableStart,
+                    std::span(reinterpret_cast<std::uint8_t*>(table.data()), count * sizeof(RGBQUAD)));
         return table;
     }
-    const std::size_t entrySize = 3;
     std::vector<std::uint8_t> raw(count * entrySize);
     ReadExactly(source, info.tableStart, raw);
     for (std::size_t k = 0; k < count; ++k) {
@@ -121,13 +187,34 @@ std::vector<RGBQUAD> ReadTableEntries(const ByteSource& source, const DibInfo& i
 
 }  // namespace
 
+std::optional<BitmapHeaderVersion> HeaderVersionOfSize(std::uint32_t size)
+{
+    if (size == CoreHeaderSize)
+        return BitmapHeaderVersion::Core;
+    if (size < InfoHeaderSize)
+        return std::nullopt;
+    if (size == Os2V2HeaderSize)
+        return BitmapHeaderVersion::Os2V2;
+    if (size >= InfoV5HeaderSize)
+        return BitmapHeaderVersion::InfoV5;
+    if (size >= InfoV4HeaderSize)
+        return BitmapHeaderVersion::InfoV4;
+    if (size >= InfoV3HeaderSize)
+        return BitmapHeaderVersion::InfoV3;
+    if (size >= InfoV2HeaderSize)
+        return BitmapHeaderVersion::InfoV2;
+    return BitmapHeaderVersion::Info;
+}
+
 DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
 {
     // Enough for the masks that a V2 header and later carry inside it.
-    std::array<std::uint8_t, 52> bytes{};
+    std::array<std::uint8_t, InfoV2HeaderSize> bytes{};
     ReadExactly(source, offset, std::span(bytes).first(4));
     const std::uint32_t headerSize = ReadUInt32(bytes.data());
-    if (headerSize != CoreHeaderSize && headerSize < InfoHeaderSize)
+    // The size names the version; a size that none has describes no bitmap.
+    const std::optional<BitmapHeaderVersion> version = HeaderVersionOfSize(headerSize);
+    if (!version)
         RaiseInvalidBitmap();
     // The whole header must be there, even the parts this reader skips.
     if (!source.Reaches(offset + headerSize))
@@ -137,25 +224,19 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
 
     DibInfo info;
     DibHeader& header = info.header;
-    header = headerSize == CoreHeaderSize ? ReadCoreHeader(bytes.data()) : ReadInfoHeader(bytes.data(), headerSize);
-
-    if (header.planes != 1)
-        RaiseInvalidBitmap();
-    if (!IsKnownDepth(header.Kind(), header.bitCount))
-        RaiseInvalidBitmap();
-    if (!CompressionFitsDepth(header.compression, header.bitCount))
-        RaiseInvalidBitmap();
-    if (header.width <= 0 || header.height <= 0)
-        RaiseInvalidBitmap();
-    // Run-length data is always stored bottom-up.
-    if (IsRunLength(header.compression) && header.topDown)
+    header = *version == BitmapHeaderVersion::Core ? ReadCoreHeader(bytes.data())
+                                                   : ReadInfoHeader(bytes.data(), headerSize, *version);
+    if (!DescribesABitmap(header))
         RaiseInvalidBitmap();
 
+    // Bit fields take their masks from the header or from the 12 bytes after
+    // it, which must be there; the table follows them.
     std::uint64_t tableStart = offset + headerSize;
     header.masks = DefaultMasks(header.bitCount);
     if (header.compression == BitmapCompression::BitFields) {
-        if (headerSize >= 52) {
-            header.masks = {ReadUInt32(&bytes[40]), ReadUInt32(&bytes[44]), ReadUInt32(&bytes[48])};
+        if (MasksInHeader(header.version)) {
+            header.masks = {ReadUInt32(&bytes[InfoField::RedMask]), ReadUInt32(&bytes[InfoField::GreenMask]),
+                            ReadUInt32(&bytes[InfoField::BlueMask])};
         } else {
             std::array<std::uint8_t, 12> masks{};
             ReadExactly(source, tableStart, masks);
@@ -168,8 +249,7 @@ DibInfo ReadDibInfo(const ByteSource& source, std::uint64_t offset)
     // the depth can address; only those within reach are kept.
     const std::uint64_t declaredEntries =
         header.colorsUsed != 0 ? header.colorsUsed : (header.bitCount <= 8 ? (1u << header.bitCount) : 0);
-    const std::uint64_t entrySize = header.Kind() == BitmapHeaderKind::Core ? 3 : 4;
-    const std::uint64_t tableBytes = declaredEntries * entrySize;
+    const std::uint64_t tableBytes = declaredEntries * TableEntrySize(header.version);
     if (!source.Reaches(tableStart + tableBytes))
         RaiseStreamReadError();
     info.storedEntries = declaredEntries;
@@ -208,12 +288,13 @@ BitmapFileInfo ReadBitmapFileInfo(const ByteSource& file)
 {
     std::array<std::uint8_t, FileHeaderSize> fileHeader{};
     ReadExactly(file, 0, fileHeader);
-    if (fileHeader[0] != 'B' || fileHeader[1] != 'M')
+    // A bitmap file starts with "BM".
+    if (fileHeader[FileField::Signature] != 'B' || fileHeader[FileField::Signature + 1] != 'M')
         RaiseInvalidBitmap();
     BitmapFileInfo info{ReadDibInfo(file, FileHeaderSize), 0};
     // The pixels start where the file header says, unless that points into
     // the header or the table; then they follow the table.
-    const std::uint64_t declaredOffset = ReadUInt32(&fileHeader[10]);
+    const std::uint64_t declaredOffset = ReadUInt32(&fileHeader[FileField::PixelOffset]);
     info.pixelOffset = std::max(declaredOffset, info.dib.tableEnd);
     return info;
 }

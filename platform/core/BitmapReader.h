@@ -27,17 +27,40 @@ inline bool IsRunLength(BitmapCompression compression)
     return compression == BitmapCompression::RunLength8 || compression == BitmapCompression::RunLength4;
 }
 
-enum class BitmapHeaderKind {
-    Core,  // the 12-byte header with 3-byte table entries
-    Info,  // a header of 40 bytes or more with 4-byte table entries
+// The versions of the information header, told apart by its size, which is
+// its first field. Each later Windows version starts with the one before it.
+enum class BitmapHeaderVersion {
+    Core,    // BITMAPCOREHEADER, as in OS/2 1.x: 16-bit sizes, 3-byte table entries
+    Info,    // BITMAPINFOHEADER: the bit-field masks follow the header
+    InfoV2,  // the info header with the red, green and blue masks inside it
+    InfoV3,  // V2 with an alpha mask
+    // OS/2 2.x: the info header's 40 bytes, laid out alike, then fields of its
+    // own. Its compression 3 and 4 mean Huffman 1D and 24-bit run-length; the
+    // reader gives them the meaning the Windows platform gives every header's,
+    // bit fields and JPEG (see ReadDibInfo).
+    Os2V2,
+    InfoV4,  // BITMAPV4HEADER: V3 with a colour space
+    InfoV5,  // BITMAPV5HEADER: V4 with a colour profile
 };
 
+inline constexpr std::uint32_t FileHeaderSize = 14;
 inline constexpr std::uint32_t CoreHeaderSize = 12;
 inline constexpr std::uint32_t InfoHeaderSize = 40;
-inline constexpr std::uint32_t FileHeaderSize = 14;
+inline constexpr std::uint32_t InfoV2HeaderSize = 52;
+inline constexpr std::uint32_t InfoV3HeaderSize = 56;
+inline constexpr std::uint32_t Os2V2HeaderSize = 64;
+inline constexpr std::uint32_t InfoV4HeaderSize = 108;
+inline constexpr std::uint32_t InfoV5HeaderSize = 124;
+
+// The version that a header of `size` bytes is read as. A size of 40 or more
+// that no version has is read as the longest Windows version it holds in
+// full. Below 40 only the core header is read: OS/2 2.x headers cut to 16
+// to 36 bytes are not.
+std::optional<BitmapHeaderVersion> HeaderVersionOfSize(std::uint32_t size);
 
 struct DibHeader {
     std::uint32_t size = 0;
+    BitmapHeaderVersion version = BitmapHeaderVersion::Info;
     std::int32_t width = 0;
     std::int32_t height = 0;  // always positive; topDown tells the row order
     bool topDown = false;
@@ -46,8 +69,6 @@ struct DibHeader {
     BitmapCompression compression = BitmapCompression::Rgb;
     std::uint32_t colorsUsed = 0;          // as stored; 0 means the depth's full table
     std::array<std::uint32_t, 3> masks{};  // red, green, blue, for 16 and 32 bits per pixel
-
-    BitmapHeaderKind Kind() const { return size == CoreHeaderSize ? BitmapHeaderKind::Core : BitmapHeaderKind::Info; }
 };
 
 struct DibInfo {

@@ -20,6 +20,19 @@ TEST(PngPalette, ReadsPlteWithTheFourthByteZeroWhateverTrnsSays)
     const PaletteInput png = ReadBytes(InputKind::Png, BuildIndexedPng({.table = table, .withTransparency = true}));
     EXPECT_EQ(png.table, WithoutFourthByte(table));
     EXPECT_EQ(png.detail, "8 bpp");
+    // tRNS holds the alpha of each entry apart from the table.
+    EXPECT_EQ(png.alpha, std::vector<std::uint8_t>(256, 0x80));
+}
+
+TEST(PngPalette, TrnsOfFewerEntriesLeavesTheRestOpaque)
+{
+    const auto table = DistinctTable(4);
+    const Bytes trns = PictureBytes::PngChunk("tRNS", Bytes{0x00, 0x40});  // entries 0 and 1 only
+    Bytes png = BuildIndexedPng({.table = table});
+    const std::size_t idat = 8 + 25 + 12 + 3 * 4;  // signature, IHDR, PLTE of 4 entries
+    png.insert(png.begin() + idat, trns.begin(), trns.end());
+    EXPECT_EQ(ReadBytes(InputKind::Png, png).alpha, (std::vector<std::uint8_t>{0x00, 0x40, 0xFF, 0xFF}));
+    EXPECT_TRUE(ReadBytes(InputKind::Png, BuildIndexedPng({.table = table})).alpha.empty());
 }
 
 TEST(PngPalette, StepsOverTheChunksBeforePlteUnread)
@@ -123,6 +136,28 @@ TEST(GifPalette, ReadsTheGlobalTableBeforeAnyLocalOne)
         ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = DistinctTable(4, 9)}));
     EXPECT_EQ(gif.table, WithoutFourthByte(global));
     EXPECT_EQ(gif.detail, "global table");
+    EXPECT_TRUE(gif.alpha.empty());
+}
+
+TEST(GifPalette, TheFirstImagesGraphicControlGivesTheTransparentIndex)
+{
+    const auto global = DistinctTable(8);
+    const Bytes transparent3 = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x03});  // packed: transparent flag; index 3
+    const Bytes flagOff = GifExtension(0xF9, {0x00, 0x00, 0x00, 0x03});       // an index without the flag
+    const PaletteInput gif =
+        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .blocksBeforeImage = {transparent3}}));
+    EXPECT_EQ(gif.table, WithoutFourthByte(global));
+    EXPECT_EQ(gif.alpha, AlphaWithTransparentIndex(8, 3));
+    EXPECT_TRUE(
+        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .blocksBeforeImage = {flagOff}})).alpha.empty());
+    // An index past the table names no entry.
+    const Bytes past = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x09});
+    EXPECT_TRUE(
+        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .blocksBeforeImage = {past}})).alpha.empty());
+    // A global table that the file ends after is read as before, without transparency.
+    Bytes cut = BuildGif({.globalTable = global, .withImage = false});
+    cut.pop_back();  // the trailer
+    EXPECT_EQ(ReadBytes(InputKind::Gif, cut).table, WithoutFourthByte(global));
 }
 
 TEST(GifPalette, ReadsTheFirstImagesLocalTablePastTheExtensions)
@@ -274,6 +309,15 @@ TEST(TgaPalette, Reads24And32BitEntriesPastTheImageId)
     const PaletteInput tga32 =
         ReadBytes(InputKind::Tga, BuildTga({.imageType = 9, .entryBits = 32, .mapEntries = bgra}));
     EXPECT_EQ(tga32.table, WithoutFourthByte(table));
+    EXPECT_EQ(tga32.alpha, std::vector<std::uint8_t>(200, 0x80));
+
+    // A map whose every alpha is zero comes from a writer without alpha: opaque.
+    for (std::size_t k = 3; k < bgra.size(); k += 4)
+        bgra[k] = 0;
+    EXPECT_TRUE(ReadBytes(InputKind::Tga, BuildTga({.entryBits = 32, .mapEntries = bgra})).alpha.empty());
+    bgra[3] = 0xFF;  // entry 0 opaque, the rest transparent
+    EXPECT_EQ(ReadBytes(InputKind::Tga, BuildTga({.entryBits = 32, .mapEntries = bgra})).alpha[1], 0);
+    EXPECT_TRUE(tga24.alpha.empty());
 }
 
 TEST(TgaPalette, Widens15And16BitEntriesToTheNearest8BitValue)

@@ -155,6 +155,22 @@ TEST(RawPalettes, ActKeepsTheCountOfItsLongForm)
     EXPECT_EQ(RefusalOf(InputKind::Act, Bytes(770)), "Palette file is not valid (770 bytes, not 772)");
 }
 
+TEST(RawPalettes, ActTrailerGivesTheTransparentIndex)
+{
+    Bytes act(768);
+    act.U8(0).U8(16).U8(0).U8(5);  // count 16, transparent index 5
+    EXPECT_EQ(ReadBytes(InputKind::Act, act).alpha, AlphaWithTransparentIndex(16, 5));
+    act[771] = 16;  // an index past the count names no entry
+    EXPECT_TRUE(ReadBytes(InputKind::Act, act).alpha.empty());
+}
+
+TEST(TextPalettes, GimpNamesAreKeptTrimmed)
+{
+    const PaletteInput palette =
+        ReadBytes(InputKind::Gpl, TextBytes("GIMP Palette\n1 2 3\tDeep sea  \n4 5 6\n7 8 9 Caf\xC3\xA9 au lait\n"));
+    EXPECT_EQ(palette.names, (std::vector<std::string>{"Deep sea", "", "Caf\xC3\xA9 au lait"}));
+}
+
 TEST(RawPalettes, RgbQuadKeepsEveryByte)
 {
     Bytes file(1024);

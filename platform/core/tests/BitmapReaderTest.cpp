@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace BitmapBytes;
@@ -677,6 +678,96 @@ TEST_P(RefusalTest, EndsWithTheReadersMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, RefusalTest, testing::ValuesIn(RefusalCases()), TestNames::CaseName);
+
+// --- Header versions -------------------------------------------------------------
+
+TEST(BitmapHeaderVersions, AreToldByTheHeaderSize)
+{
+    using enum BitmapHeaderVersion;
+    const std::vector<std::pair<std::uint32_t, std::optional<BitmapHeaderVersion>>> cases =
+        {
+            {0, std::nullopt},  {11, std::nullopt},   {12, Core},    {13, std::nullopt},
+            {16, std::nullopt},  // an OS/2 2.x header cut short
+            {39, std::nullopt}, {40, Info},           {51, Info},    {52, InfoV2},
+            {55, InfoV2},       {56, InfoV3},         {63, InfoV3},  {64, Os2V2},
+            {65, InfoV3},       {107, InfoV3},        {108, InfoV4}, {123, InfoV4},
+            {124, InfoV5},      {0xFFFFFFFF, InfoV5},
+        };
+    for (const auto& [size, version] : cases)
+        EXPECT_EQ(HeaderVersionOfSize(size), version) << size;
+}
+
+// A file with the 64-byte OS/2 2.x header, laid out as bmpsuite's
+// pal8os2v2.bmp: the info header's 40 bytes, OS/2's own fields after them,
+// and 4-byte table entries, 4 by 2 pixels.
+Bytes Os2V2Bitmap(std::uint16_t bitCount, std::uint32_t compression, const std::vector<RGBQUAD>& table,
+                  const std::vector<std::uint8_t>& pixels)
+{
+    Bytes dib;
+    dib.U32(64)                                          // header size: OS/2 2.x
+        .I32(4)                                          // width
+        .I32(2)                                          // height, bottom-up
+        .U16(1)                                          // planes
+        .U16(bitCount)                                   // bits per pixel
+        .U32(compression)                                // compression: 3 Huffman 1D, 4 run-length 24 in OS/2
+        .U32(static_cast<std::uint32_t>(pixels.size()))  // image size
+        .I32(2835)                                       // horizontal resolution
+        .I32(2835)                                       // vertical resolution
+        .U32(0)                                          // colours used: the depth's full table
+        .U32(0)                                          // important colours
+        .U16(0)                                          // units of the resolution: pixels per metre
+        .U16(0)                                          // reserved
+        .U16(0)                                          // recording: bottom-up
+        .U16(0)                                          // rendering: no halftoning
+        .U32(0)                                          // first halftoning size
+        .U32(0)                                          // second halftoning size
+        .U32(0)                                          // colour encoding: RGB
+        .U32(0);                                         // the application's own value
+    for (const RGBQUAD& entry : table)
+        dib.U8(entry.rgbBlue).U8(entry.rgbGreen).U8(entry.rgbRed).U8(entry.rgbReserved);
+    const auto pixelOffset = static_cast<std::uint32_t>(FileHeaderSize + dib.size());
+    Bytes file;
+    file.Text("BM")                                                    // signature
+        .U32(static_cast<std::uint32_t>(pixelOffset + pixels.size()))  // file size
+        .U32(0)                                                        // reserved
+        .U32(pixelOffset);                                             // offset of the pixels
+    return file.Append(dib).Append(pixels);
+}
+
+// The first 40 bytes and compressions 0 to 2 mean the same in both formats,
+// so such a file reads as the info header it starts with.
+TEST(BitmapHeaderVersions, AnOs2V2HeaderReadsAsTheInfoHeaderItStartsWith)
+{
+    const std::vector<RGBQUAD> table = DistinctTable(256);
+    const DecodedBitmap uncompressed = Read(Os2V2Bitmap(8, 0, table, IndexRows(4, 2, 7)));
+    EXPECT_EQ(uncompressed.colorTable, table);
+    EXPECT_EQ(uncompressed.pixels.Pixel(0, 1), Opaque(table[7]));  // the bottom row comes first
+
+    const Bytes runLength = Os2V2Bitmap(8, 1, table, {4, 9, 0, 0, 4, 9, 0, 1});
+    const DecodedBitmap decoded = Read(runLength);
+    EXPECT_EQ(ReadBitmapFileInfo(MemorySource(runLength)).dib.header.version, BitmapHeaderVersion::Os2V2);
+    EXPECT_TRUE(decoded.colorTable.empty());  // run-length: device dependent
+    EXPECT_EQ(decoded.pixels.Pixel(3, 0), Opaque(table[9]));
+}
+
+// The Windows platform gives compression 3 and 4 one meaning, bit fields and
+// JPEG, whatever the header; OS/2's Huffman 1D and 24-bit run-length files
+// meet those rules and are refused.
+TEST(BitmapHeaderVersions, Os2HuffmanAndRunLength24AreReadByTheWindowsMeaningAndRefused)
+{
+    const std::vector<std::pair<const char*, Bytes>> files = {
+        {"Huffman 1D", Os2V2Bitmap(1, 3, DistinctTable(2), Bytes(8, 0))},
+        {"run-length 24", Os2V2Bitmap(24, 4, {}, {4, 1, 2, 3, 0, 0, 4, 1, 2, 3, 0, 1})},
+    };
+    for (const auto& [name, file] : files) {
+        try {
+            Read(file);
+            ADD_FAILURE() << name << ": read succeeded";
+        } catch (const EInvalidGraphic& error) {
+            EXPECT_EQ(error.Message, NotValid) << name;
+        }
+    }
+}
 
 // Size fields that a reader does not need may lie freely; the pixel offset
 // may point past the end, which leaves every pixel missing.
