@@ -129,14 +129,26 @@ TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 
 // ---- GIF ----
 
-TEST(GifPalette, ReadsTheGlobalTableBeforeAnyLocalOne)
+// The first image's pixels index its local table where it has one: that is
+// the picture's table, and the global one only where it has none.
+TEST(GifPalette, ReadsTheFirstImagesLocalTableOverTheGlobalOne)
 {
     const auto global = DistinctTable(8);
-    const PaletteInput gif =
-        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = DistinctTable(4, 9)}));
-    EXPECT_EQ(gif.table, WithoutFourthByte(global));
-    EXPECT_EQ(gif.detail, "global table");
+    const auto local = DistinctTable(4, 9);
+    const PaletteInput gif = ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = local}));
+    EXPECT_EQ(gif.table, WithoutFourthByte(local));
+    EXPECT_EQ(gif.detail, "local table of the first image");
     EXPECT_TRUE(gif.alpha.empty());
+
+    const PaletteInput globalOnly = ReadBytes(InputKind::Gif, BuildGif({.globalTable = global}));
+    EXPECT_EQ(globalOnly.table, WithoutFourthByte(global));
+    EXPECT_EQ(globalOnly.detail, "global table");
+    EXPECT_TRUE(globalOnly.alpha.empty());
+
+    // A local table that the file cuts short is no reason to take the global one.
+    Bytes cut = BuildGif({.globalTable = global, .localTable = DistinctTable(256, 9)});
+    cut.resize(13 + 3 * 8 + 10 + 30);  // header, global table, image descriptor, part of the local table
+    EXPECT_EQ(RefusalOf(InputKind::Gif, cut), "Stream read error");
 }
 
 TEST(GifPalette, TheFirstImagesGraphicControlGivesTheTransparentIndex)
