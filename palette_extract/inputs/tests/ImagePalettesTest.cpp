@@ -108,6 +108,19 @@ INSTANTIATE_TEST_SUITE_P(
                             }(),
                             "PNG image is not valid (PLTE of 4 bytes)"},
                     Refusal{InputKind::Png, "cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
+                    // The PNG format allows one PLTE, and no more entries than the depth indexes.
+                    Refusal{InputKind::Png, "two_plte",
+                            [] {
+                                Bytes png = BuildIndexedPng({.table = DistinctTable(4), .withTransparency = true});
+                                const Bytes second = PictureBytes::PngChunk("PLTE", RedGreenBlue(DistinctTable(4, 7)));
+                                // after the first PLTE (33 + 12 + 12 bytes) and its tRNS (12 + 4 bytes)
+                                png.insert(png.begin() + 33 + 24 + 16, second.begin(), second.end());
+                                return png;
+                            }(),
+                            "PNG image is not valid (a second PLTE chunk)"},
+                    Refusal{InputKind::Png, "2_bit_with_256_entries",
+                            BuildIndexedPng({.table = DistinctTable(256), .bitDepth = 2}),
+                            "PNG image is not valid (PLTE of 256 entries, more than a 2-bit image indexes (4))"},
                     Refusal{InputKind::Png, "huge_chunk_length",
                             [] {
                                 Bytes png = BuildIndexedPng({.table = DistinctTable(2)});
