@@ -3,6 +3,7 @@
 
 #include "PngSwatch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <getopt.h>
@@ -130,11 +131,14 @@ enum LongOnlyOption : int {
     SwatchSizeOption,
 };
 
-const char* const ShortOptions = ":o:f:hV";  // ':' first: a missing value is told from an unknown option
+const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
 
 constexpr option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, 'L'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"merge", no_argument, nullptr, MergeOption},
@@ -156,7 +160,7 @@ constexpr option LongOptions[] = {
 // just passed is the option.
 std::string RefusedOption(char* const* argv)
 {
-    if (optopt > 0 && optopt < MergeOption && std::strchr("ofhV", optopt) == nullptr)
+    if (optopt > 0 && optopt < MergeOption && std::strchr("ofrLjhV", optopt) == nullptr)
         return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
     const std::string word = argv[optind - 1];
     if (optopt != 0)
@@ -174,6 +178,17 @@ unsigned SwatchSize(const char* text)
         throw UsageError(std::string("--swatch-size takes 1 to ") + std::to_string(MaxSwatchSquareSide) +
                          " pixels, not '" + text + "'");
     return side;
+}
+
+// A count of threads: 1 to MaxJobs, in decimal.
+unsigned JobCount(const char* text)
+{
+    unsigned jobs = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, jobs);
+    if (error != std::errc() || stop != end || jobs == 0 || jobs > MaxJobs)
+        throw UsageError(std::string("-j takes 1 to ") + std::to_string(MaxJobs) + " threads, not '" + text + "'");
+    return jobs;
 }
 
 }  // namespace
@@ -218,6 +233,15 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             if (!options.format)
                 throw UsageError(std::string("unknown format '") + optarg + "'; the formats are " +
                                  PaletteFormatNames());
+            break;
+        case 'r':
+            options.recursive = true;
+            break;
+        case 'L':
+            options.follow = true;
+            break;
+        case 'j':
+            options.jobs = JobCount(optarg);
             break;
         case 'h':
             options.help = true;
@@ -276,6 +300,14 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError(std::string("--stored does not go with ") + ModeOption(options.mode));
     if (options.swatchSize != 0 && options.format != PaletteFormat::Png)
         throw UsageError("--swatch-size goes with -f png only");
+    // Load walks one folder, and reads files only.
+    if (options.mode == Mode::Merge && options.recursive)
+        throw UsageError("--merge walks one folder as Load does: -r does not go with it");
+    if (options.mode == Mode::Merge &&
+        std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
+        throw UsageError("--merge reads files as Load does: standard input (-) does not go with it");
+    if (options.follow && !options.recursive)
+        throw UsageError("-L goes with -r only");
     if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)
         throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
                                                   : "--all-pairs and --against-first go with --compare only");

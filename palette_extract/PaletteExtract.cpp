@@ -8,5 +8,6 @@ int main(int argc, char** argv)
 {
     UseBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
-    return RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    return RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
+                             StandardOutputIsTerminal());
 }
