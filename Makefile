@@ -3,8 +3,8 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-sanitize fuzz test-interop \
-  install uninstall test-install package-windows
+.PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize fuzz test-interop \
+  install uninstall test-install package-windows deb test-deb
 
 deps:
 	@scripts/install-deps.sh
@@ -25,21 +25,31 @@ test: build
 
 # The install: the viewer in PREFIX/lib/palette-viewer beside its genew
 # folder, a link to it and palette-extract in PREFIX/bin, the desktop entry,
-# icons, manual pages and completion. A prefix that is not the user's to
-# write, such as /usr/local, is written through sudo; the build stays the
-# user's. `make uninstall` takes back the last install, the genew folder aside.
+# icons, manual pages, completion and the manifest that `make uninstall`
+# reads. A place that is not the user's to write, such as /usr/local, is
+# written through sudo; DESTDIR, when given, is that place. The build stays
+# the user's. `make uninstall` takes back the install, the genew folder and
+# every folder that was there before it aside.
 PREFIX ?= $(HOME)/.local
 INSTALL_PREFIX = $(abspath $(PREFIX))
-AS_OWNER = $(shell p='$(INSTALL_PREFIX)'; while [ ! -e "$$p" ]; do p=$$(dirname "$$p"); done; \
+INSTALL_ROOT = $(if $(DESTDIR),$(abspath $(DESTDIR)))$(INSTALL_PREFIX)
+AS_OWNER = $(shell p='$(INSTALL_ROOT)'; while [ ! -e "$$p" ]; do p=$$(dirname "$$p"); done; \
   [ -w "$$p" ] || echo sudo)
 
+# cmake --install writes its list into the build folder as whoever runs it:
+# it is given back to the user who ran make. sudo drops DESTDIR from the
+# environment, so it is passed on the command line.
 install: build
-	rm -f $(BUILD_DIR)/install_manifest.txt
-	$(AS_OWNER) cmake --install $(BUILD_DIR) --prefix $(INSTALL_PREFIX)
+	$(AS_OWNER) sh -c 'DESTDIR="$$3" cmake --install "$$0" --prefix "$$1" && chown "$$2" "$$0/install_manifest.txt"' \
+	  $(BUILD_DIR) $(INSTALL_PREFIX) $$(id -u):$$(id -g) $(if $(DESTDIR),$(abspath $(DESTDIR)))
+	@[ -n "$(DESTDIR)" ] || case ":$$PATH:" in *":$(INSTALL_PREFIX)/bin:"*) ;; \
+	  *) echo "$(INSTALL_PREFIX)/bin is not on this shell's PATH yet: $(if $(filter $(HOME)/.local,$(INSTALL_PREFIX)),a new login adds it$(comma) or )run export PATH=\"$(INSTALL_PREFIX)/bin:\$$PATH\"";; esac
+
+comma := ,
 
 uninstall:
-	$(AS_OWNER) cmake -DMANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt -DPREFIX=$(INSTALL_PREFIX) \
-	  -P cmake/Uninstall.cmake
+	$(AS_OWNER) env DESTDIR=$(if $(DESTDIR),$(abspath $(DESTDIR))) cmake -DMANIFEST=$(abspath $(BUILD_DIR))/install_manifest.txt \
+	  -DPREFIX=$(INSTALL_PREFIX) -P cmake/Uninstall.cmake
 
 INSTALL_TEST_PACKAGES := desktop-file-utils appstream man-db groff-base bash-completion zip unzip
 
@@ -50,6 +60,24 @@ test-install:
 	@scripts/install-deps.sh --windows-run zip unzip
 	$(MAKE) build package-windows
 	scripts/test-install.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
+
+# The Debian package, built by dpkg-buildpackage in a copy of the tree:
+# build-deb/palette-viewer_VERSION-1_ARCH.deb and its -dbgsym package.
+DEB_DIR := build-deb
+DEB_PACKAGES := debhelper dpkg-dev
+
+deb:
+	@scripts/install-deps.sh $(DEB_PACKAGES)
+	scripts/make-deb.sh $(DEB_DIR)
+
+# Builds the package, runs lintian on it, installs it (with apt-get as root,
+# unpacked into a temporary root otherwise), starts the installed viewer in
+# Xvfb, removes the package and checks that nothing of it is left; then that
+# every artefact carries the one version.
+test-deb:
+	@scripts/install-deps.sh lintian appstream binutils python3
+	$(MAKE) deb package-windows
+	scripts/test-deb.sh $(DEB_DIR) $(WINDOWS_BUILD_DIR)
 
 # palette-extract against the programs its files meet: pictures that Pillow
 # and ImageMagick write are read here equal to Pillow's getpalette(), and the
@@ -91,6 +119,12 @@ package-windows: windows
 	  -DPALETTE_VIEWER_TESTS=OFF -DPALETTE_VIEWER_BENCH=OFF
 	cmake --build $(TOOLS_BUILD_DIR) -j $(JOBS) --target make-samples
 	scripts/package-windows.sh $(WINDOWS_BUILD_DIR) $(TOOLS_BUILD_DIR)/make-samples
+
+# The window in weston, a real Wayland compositor, at scales 1 and 2.
+test-wayland:
+	@scripts/install-deps.sh weston
+	$(MAKE) build
+	cd $(BUILD_DIR) && ctest --output-on-failure -R '^RealWindow\.Wayland'
 
 # The Windows build's tests under Wine, then its real window in Xvfb: Load,
 # Save Palette through the system's save dialog, the screenshot and the file.

@@ -16,21 +16,22 @@ _palette_extract_formats()
 
 # Prints every option that the usage text lists: an option line names a
 # short and a long form ("-o, --output=FILE") or one, then two spaces or
-# more before its text.
+# more before its text. A long option that takes a value keeps its "=".
 _palette_extract_options()
 {
     "$1" --help 2>/dev/null | awk '
         /^  -/ {
             sub(/^  /, ""); sub(/  .*/, "")
             n = split($0, forms, ", ")
-            for (i = 1; i <= n; i++) { sub(/=.*/, "", forms[i]); print forms[i] }
+            for (i = 1; i <= n; i++) { sub(/=.*/, "=", forms[i]); print forms[i] }
         }'
 }
 
 _palette_extract()
 {
-    local cur prev words cword
-    _init_completion || return
+    local cur prev words cword split
+    # -s: "--format=g" comes as prev "--format" and cur "g".
+    _init_completion -s || return
 
     case $prev in
         -f | --format)
@@ -42,8 +43,10 @@ _palette_extract()
             return
             ;;
     esac
+    $split && return
     if [[ $cur == -* ]]; then
         mapfile -t COMPREPLY < <(compgen -W "$(_palette_extract_options "$1")" -- "$cur")
+        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi
     _filedir

@@ -1,13 +1,26 @@
 // The start-up of palette-extract: the command line in, the exit status out.
+// Standard output is checked to its close, as GNU's close_stdout does: a
+// full disk, a closed descriptor or a failed close is a failure of the run.
 #include "ExtractCommand.h"
+#include "StandardOutput.h"
+
+#include "Exceptions.h"
 #include "SysUtils.h"
 
 #include <iostream>
 
 int main(int argc, char** argv)
 {
+    KeepStandardStreamsTaken();
     UseBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
-    return RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr,
-                             StandardOutputIsTerminal());
+    StandardOutput out;
+    int status = RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), out.Stream(), std::cerr,
+                                   StandardOutputIsTerminal());
+    if (const int error = out.Close()) {
+        std::cerr << "palette-extract: write error: " << SysErrorMessage(error) << '\n';
+        if (status == ExitStatus::Success)
+            status = ExitStatus::FileFailed;
+    }
+    return status;
 }

@@ -23,7 +23,8 @@ public:
     void Button1Click(TObject* sender);
     // Draws the colour table of the bitmap selected into dc as a grid into image.
     void DrawBMPPal(HDC dc, TImage& image);
-    // Draws table as a grid into image.
+    // Draws table as a grid into image. "RDG" is the name's spelling of
+    // long standing, kept on purpose, not a slip for RGB.
     void DrawRDGQuadArray(TPaletteTable table, TImage& image);
     // Save Palette: writes CurrentPalette to a file that the user names.
     void Button2Click(TObject* sender);

@@ -28,7 +28,7 @@ case "${1:-}" in
       libgtest-dev libgmock-dev
       qt6-base-dev qt6-wayland libstb-dev
       fonts-dejavu-core scdoc
-      xvfb xdotool imagemagick x11-utils x11-xserver-utils
+      xvfb xdotool imagemagick x11-utils x11-xserver-utils python3-pil
     )
     for package in "$@"; do
       # An option among the packages would reach apt as a package's name.
@@ -41,17 +41,34 @@ case "${1:-}" in
     ;;
 esac
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-if [ "$need_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
-  echo "Adding the i386 architecture for 32-bit Wine"
-  $sudo dpkg --add-architecture i386
-fi
-
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
+add_i386=no
+if [ "$need_i386" = yes ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+  add_i386=yes
+fi
+[ ${#missing[@]} -eq 0 ] && [ "$add_i386" = no ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  sudo="sudo"
+  # Without sudo, or not allowed to use it: nothing is tried, and the user
+  # learns what to ask for rather than sudo's own complaint.
+  if ! command -v sudo >/dev/null 2>&1 || ! sudo -v 2>/dev/null; then
+    echo "install-deps.sh: nothing was installed: this user cannot run sudo." >&2
+    echo "palette-viewer needs these Debian packages: ${missing[*]}" >&2
+    ask="sudo apt-get install ${missing[*]}"
+    [ "$add_i386" = no ] || ask="sudo dpkg --add-architecture i386 && sudo apt-get update && $ask"
+    echo "Ask an administrator to run: $ask" >&2
+    exit 1
+  fi
+fi
+if [ "$add_i386" = yes ]; then
+  echo "Adding the i386 architecture for 32-bit Wine"
+  $sudo dpkg --add-architecture i386
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing: ${missing[*]}"

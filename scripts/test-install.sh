@@ -55,7 +55,8 @@ share/bash-completion/completions/palette-extract
 $(for size in 16 24 32 48 64 128 256; do echo "share/icons/hicolor/${size}x$size/apps/palette-viewer.png"; done)
 share/man/man1/palette-extract.1
 share/man/man1/palette-viewer.1
-share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
+share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml
+share/palette-viewer/install-manifest.txt"
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) -not -path './lib/palette-viewer/genew/*' | sed 's|^\./||' | sort)
 [ "$installed" = "$(sort <<<"$expected_files")" ] || fail "installed files differ: $(diff <(sort <<<"$expected_files") <(echo "$installed"))"
 [ "$(readlink "$prefix/bin/palette-viewer")" = ../lib/palette-viewer/palette-viewer ] ||
@@ -90,12 +91,16 @@ done
 echo "both validators pass; both pages render without warnings and the manual names every option"
 
 echo "== Bash completion"
-complete_line() {  # the words of a command line; prints what the last one completes to
-  PATH="$prefix/bin:$PATH" bash -c '
+# The words of a command line; prints what the last one completes to. LINE,
+# when set, is the line as typed: bash splits "--format=g" into three words.
+complete_line() {
+  PATH="$prefix/bin:$PATH" LINE="${LINE:-$*}" bash -c '
     source /usr/share/bash-completion/bash_completion
     source "$0"
+    # Outside a completion that bash runs, compopt has no line to change.
+    compopt() { :; }
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
-    COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    COMP_LINE=$LINE; COMP_POINT=${#COMP_LINE}
     _palette_extract palette-extract "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
     printf "%s\n" "${COMPREPLY[@]}"' \
     "$prefix/share/bash-completion/completions/palette-extract" "$@"
@@ -109,7 +114,12 @@ for format in $formats; do
 done
 [ "$(complete_line palette-extract -f g)" = gpl ] || fail "-f g completes to: $(complete_line palette-extract -f g)"
 [ "$(complete_line palette-extract --me)" = --merge ] || fail "--me completes to: $(complete_line palette-extract --me)"
-echo "-f completes to the formats:" $formats
+[ "$(LINE="palette-extract --format=" complete_line palette-extract --format = "")" = "$formats" ] ||
+  fail "--format= completes to: $(LINE="palette-extract --format=" complete_line palette-extract --format = "")"
+[ "$(LINE="palette-extract --format=g" complete_line palette-extract --format = g)" = gpl ] ||
+  fail "--format=g completes to: $(LINE="palette-extract --format=g" complete_line palette-extract --format = g)"
+[ "$(complete_line palette-extract --for)" = --format= ] || fail "--for completes to: $(complete_line palette-extract --for)"
+echo "-f and --format= complete to the formats:" $formats
 
 echo "== The installed viewer, started through its link, walks the installed genew"
 "$prefix/bin/palette-extract" --merge -o - "$genew" >"$work/merged.pal"
@@ -139,6 +149,157 @@ expected_left=$(printf '%s\n' . ./lib ./lib/palette-viewer ./lib/palette-viewer/
 [ "$left" = "$expected_left" ] || fail "after the uninstall: $(diff <(echo "$expected_left") <(echo "$left"))"
 [ "$(cat "$genew/mine.bmp")" = mine ] || fail "the uninstall changed the user's picture"
 echo "genew and its pictures stay, nothing else"
+
+install_into() {  # log, make's arguments
+  local log=$1
+  shift
+  make -C "$source_dir" --no-print-directory install BUILD_DIR="$build" "$@" >"$log" 2>&1 ||
+    fail "make install $*: $(cat "$log")"
+}
+uninstall_from() {  # log, make's arguments; with no build folder to read
+  local log=$1
+  shift
+  make -C "$source_dir" --no-print-directory uninstall BUILD_DIR="$work/no-build" "$@" >"$log" 2>&1 ||
+    fail "make uninstall $*: $(cat "$log")"
+}
+# Every path under a folder, the samples' folder's contents aside.
+tree_of() {
+  (cd "$1" && find . | grep -v '^\./lib/palette-viewer/genew/' | sort)
+}
+
+echo "== The uninstall, with no build folder, keeps every folder that was there before"
+# A user's ~/.local that has empty bin and applications folders, as the
+# default prefix; and a prefix laid out as Debian's /usr/local, whose empty
+# share/man the man link points at.
+home="$work/user"
+mkdir -p "$home/.local/bin" "$home/.local/share/applications"
+system="$work/usr-local"
+mkdir -p "$system/share/man" "$system/bin"
+ln -s share/man "$system/man"
+for case in home system; do
+  if [ $case = home ]; then root="$home/.local"; args=(HOME="$home"); else root="$system"; args=(PREFIX="$system"); fi
+  before=$(tree_of "$root")
+  install_into "$work/install.log" "${args[@]}"
+  grep -qx 'bin/palette-viewer' "$root/share/palette-viewer/install-manifest.txt" ||
+    fail "the installed manifest does not list bin/palette-viewer"
+  uninstall_from "$work/uninstall.log" "${args[@]}"
+  after=$(tree_of "$root")
+  expected=$(printf '%s\n' "$before" ./lib ./lib/palette-viewer ./lib/palette-viewer/genew | sort)
+  [ "$after" = "$expected" ] || fail "$case: before the install and after the uninstall: $(diff <(echo "$expected") <(echo "$after"))"
+  grep -q '^-- Removing: .*/bin/palette-viewer$' "$work/uninstall.log" || fail "$case: the uninstall removed nothing"
+done
+[ "$(readlink -f "$system/man")" = "$(readlink -f "$system/share/man")" ] && [ -d "$system/man" ] ||
+  fail "the man link points at nothing"
+! make -C "$source_dir" --no-print-directory uninstall BUILD_DIR="$work/no-build" PREFIX="$system" >"$work/again.log" 2>&1 ||
+  fail "a second uninstall succeeded: $(cat "$work/again.log")"
+grep -q "Nothing to uninstall" "$work/again.log" || fail "a second uninstall says: $(cat "$work/again.log")"
+echo "~/.local's empty bin and applications, the empty share/man and its link stay; a second uninstall has nothing to do"
+
+echo "== After the install, the one line on PATH"
+path_line() {  # PATH to install with; prints the install's notice, if any
+  PATH="$1" HOME="$home" make -C "$source_dir" --no-print-directory install BUILD_DIR="$build" 2>&1 | grep "is not on this shell's PATH" || true
+}
+expected_line="$home/.local/bin is not on this shell's PATH yet: a new login adds it, or run export PATH=\"$home/.local/bin:\$PATH\""
+[ "$(path_line "$PATH")" = "$expected_line" ] || fail "the notice is: $(path_line "$PATH")"
+[ -z "$(path_line "$home/.local/bin:$PATH")" ] || fail "a notice with the folder on PATH: $(path_line "$home/.local/bin:$PATH")"
+uninstall_from "$work/uninstall.log" HOME="$home"
+echo "$expected_line"
+
+echo "== A staged install (DESTDIR) writes the staging folder only"
+stage="$work/stage"
+install_into "$work/install.log" PREFIX=/usr DESTDIR="$stage"
+grep -qx "Exec=/usr/bin/palette-viewer" "$stage/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
+  fail "the staged desktop entry does not start /usr/bin/palette-viewer"
+[ "$(cd "$stage/usr" && find . \( -type f -o -type l \) -not -path './lib/palette-viewer/genew/*' | sed 's|^\./||' | sort)" = \
+  "$(sort <<<"$expected_files")" ] || fail "the staged files differ from the install's"
+uninstall_from "$work/uninstall.log" PREFIX=/usr DESTDIR="$stage"
+[ "$(cd "$stage" && find . | sort)" = "$(printf '%s\n' . ./usr ./usr/lib ./usr/lib/palette-viewer ./usr/lib/palette-viewer/genew \
+  $(ls "$stage/usr/lib/palette-viewer/genew" | sed 's|^|./usr/lib/palette-viewer/genew/|') | sort)" ] ||
+  fail "the staged uninstall left: $(cd "$stage" && find . | sort)"
+echo "the same files under $stage/usr, and the uninstall takes them back"
+
+# The checks below run make as a user who is not root: nobody, when this runs
+# as root and nobody can read the tree; otherwise the user running it.
+open="$work/open"
+mkdir "$open"
+chmod 711 "$work"
+chmod 755 "$open"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="$open")
+fi
+
+echo "== Without sudo, install-deps.sh installs nothing and says what to ask for"
+# Stand-ins that note that they ran: apt-get, and a sudo that refuses.
+mkdir "$open/bin" "$open/refusing-sudo"
+printf '#!/bin/sh\ntouch "%s/apt-get-ran"\n' "$open" >"$open/bin/apt-get"
+printf '#!/bin/sh\necho "$(id -un) is not in the sudoers file." >&2\nexit 1\n' >"$open/refusing-sudo/sudo"
+chmod 755 "$open/bin/apt-get" "$open/refusing-sudo/sudo"
+cp "$source_dir/scripts/install-deps.sh" "$open/"
+absent=palette-viewer-test-absent-package
+expected_message="install-deps.sh: nothing was installed: this user cannot run sudo.
+palette-viewer needs these Debian packages: $absent
+Ask an administrator to run: sudo apt-get install $absent"
+no_sudo_cases=("$open/refusing-sudo:$open/bin:$PATH")
+# No sudo at all can be shown only where none is installed.
+command -v sudo >/dev/null || no_sudo_cases+=("$open/bin:$PATH")
+if [ "$(id -u)" -ne 0 ] || "${as_user[@]}" test -r "$open/install-deps.sh"; then
+  for path in "${no_sudo_cases[@]}"; do
+    status=0
+    message=$("${as_user[@]}" env PATH="$path" "$open/install-deps.sh" "$absent" 2>&1) || status=$?
+    [ "$status" = 1 ] && [ "$message" = "$expected_message" ] || fail "with PATH $path: status $status, said: $message"
+    [ ! -e "$open/apt-get-ran" ] || fail "apt-get ran without sudo"
+  done
+  echo "$expected_message"
+fi
+
+echo "== make install chooses sudo by DESTDIR, not by PREFIX"
+cp "$source_dir/Makefile" "$open/"
+install_line() {  # make's arguments; prints the install's command as make would run it
+  (cd "$open" && "${as_user[@]}" make -n --no-print-directory install BUILD_DIR="$build" "$@") | grep -A1 'cmake --install' | head -n1
+}
+if [ -w /usr ] && [ ${#as_user[@]} -eq 0 ]; then
+  echo "skipped: /usr is this user's to write"
+else
+  mkdir "$open/stage"
+  [ ${#as_user[@]} -eq 0 ] || chown nobody:nogroup "$open/stage"
+  line=$(install_line PREFIX=/usr)
+  [[ "$line" == sudo\ sh\ -c* ]] || fail "PREFIX=/usr goes without sudo: $line"
+  line=$(install_line PREFIX=/usr DESTDIR="$open/stage")
+  [[ "$line" == *sh\ -c* && "$line" != *sudo* ]] || fail "PREFIX=/usr DESTDIR=$open/stage goes through sudo: $line"
+  echo "PREFIX=/usr through sudo; with DESTDIR in the user's folder, as the user"
+fi
+
+echo "== An install through sudo leaves nothing of root's in the build folder"
+# As root: the build is lent to nobody, whose make reaches root through a
+# sudo that takes back the user and group ids 0, as the real one does.
+if [ "$(id -u)" -eq 0 ] && "${as_user[@]}" test -r "$source_dir/Makefile" -a -x "$build"; then
+  owner=$(stat -c %u:%g "$build")
+  restore_build() { chown -R "$owner" "$build"; }
+  trap 'restore_build; end_processes_and_work' EXIT
+  chown -R nobody:nogroup "$build"
+  mkdir "$open/sudo-bin"
+  printf '#!/bin/sh\nexec setpriv --reuid=0 --regid=0 --clear-groups -- "$@"\n' >"$open/sudo-bin/sudo"
+  chmod 755 "$open/sudo-bin/sudo"
+  roots="$work/roots-prefix"
+  mkdir "$roots"
+  # As in a build that was never installed from: root would make the list.
+  rm -f "$build/install_manifest.txt"
+  for target in install uninstall; do
+    setpriv --reuid=nobody --regid=nogroup --clear-groups --inh-caps=+setuid,+setgid --ambient-caps=+setuid,+setgid \
+      env HOME="$open" PATH="$open/sudo-bin:$PATH" \
+      make -C "$source_dir" --no-print-directory $target PREFIX="$roots" BUILD_DIR="$build" >"$work/sudo-$target.log" 2>&1 ||
+      fail "make $target through sudo: $(cat "$work/sudo-$target.log")"
+    grep -q '^sudo ' "$work/sudo-$target.log" || fail "make $target did not go through sudo"
+    [ -z "$(find "$build" \! -user nobody)" ] || fail "after make $target through sudo, root owns: $(find "$build" \! -user nobody)"
+  done
+  [ "$(stat -c %U "$roots/bin/palette-extract" 2>/dev/null || echo gone)" = gone ] || fail "the uninstall through sudo left files"
+  restore_build
+  trap end_processes_and_work EXIT
+  echo "the build's files stay nobody's after the install and the uninstall through sudo"
+else
+  echo "skipped: needs root, and a tree that the user nobody can read"
+fi
 
 echo "== The Windows zip, unpacked elsewhere, under Wine"
 build=$windows_build

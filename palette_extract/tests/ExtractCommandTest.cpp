@@ -588,7 +588,7 @@ TEST_F(ExtractCommandTest, AReportFileThatFailsPartwayLeavesTheOldOne)
     ASSERT_TRUE(outcome.has_value());
     EXPECT_EQ(outcome->rfind(std::to_string(ExitStatus::FileFailed) + " ", 0), 0u) << *outcome;
     const std::string failure =
-        "palette-extract: Cannot create file \"" + Path("report.txt") + "\". " + SysErrorMessage(EFBIG) + ".\n";
+        "palette-extract: Cannot replace file \"" + Path("report.txt") + "\". " + SysErrorMessage(EFBIG) + ".\n";
     EXPECT_NE(outcome->find(failure), std::string::npos) << *outcome;
     EXPECT_EQ(outcome->find(failure), outcome->rfind(failure)) << "shown once";
     EXPECT_EQ(Read("report.txt"), AsBytes("an old report\n"));

@@ -4,6 +4,7 @@
 #include "ExtractOptions.h"
 
 #include "BitmapBytes.h"
+#include "Exceptions.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -135,6 +138,77 @@ TEST_F(ProgramTest, HelpIsWordForWordWhatTheReadmeShows)
     text << readme.rdbuf();
     EXPECT_NE(text.str().find("$ palette-extract --help\n" + help.out + "```"), std::string::npos)
         << "README.md should show the output of palette-extract --help in full";
+}
+
+// Standard output that cannot take the bytes fails the run with one line,
+// in every mode, the help and the version included: a full disk, and a
+// descriptor that the caller closed.
+TEST_F(ProgramTest, StandardOutputThatFailsFailsTheRun)
+{
+    const std::string good =
+        folder_.Write("good.bmp", BuildBitmapFile({.colorTable = DistinctTable(256, 3), .pixels = IndexRows(4, 2)}))
+            .string();
+    const std::string full = "palette-extract: write error: " + SysErrorMessage(ENOSPC) + "\n";
+    const std::string closed = "palette-extract: write error: " + SysErrorMessage(EBADF) + "\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* redirection;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--list", good}, ">/dev/full", full},
+        {{"--check", good}, ">/dev/full", full},
+        {{"-o", "-", good}, ">/dev/full", full},
+        {{"-h"}, ">/dev/full", full},
+        {{"-V"}, ">/dev/full", full},
+        {{"-o", "-", good}, ">&-", closed},
+        {{"--list", good}, ">&-", closed},
+    };
+    for (const Case& run : cases) {
+        std::string command = Quoted(PALETTE_EXTRACT_PROGRAM);
+        for (const std::string& argument : run.arguments)
+            command += ' ' + Quoted(argument);
+        command += std::string(" ") + run.redirection + " 2>" + Quoted((folder_ / "stderr").string());
+        const int result = std::system(command.c_str());
+        const auto err = TemporaryFolder::Read(folder_ / "stderr");
+        EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == 1) << command << ": " << result;
+        EXPECT_EQ(std::string(err.begin(), err.end()), run.err) << command;
+    }
+}
+
+// A reader that left before the table was written: with SIGPIPE ignored the
+// run ends quietly with status 1, otherwise by the signal, as filters do.
+TEST_F(ProgramTest, AReaderThatLeftEndsTheRun)
+{
+    const std::string good =
+        folder_.Write("good.bmp", BuildBitmapFile({.colorTable = DistinctTable(256, 3), .pixels = IndexRows(4, 2)}))
+            .string();
+    for (const bool ignored : {true, false}) {
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        ::close(channel[0]);  // the reader is gone before the program starts
+        const std::string errPath = (folder_ / "stderr").string();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::dup2(channel[1], STDOUT_FILENO);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, STDERR_FILENO);
+            ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+            ::execl(PALETTE_EXTRACT_PROGRAM, PALETTE_EXTRACT_PROGRAM, "-o", "-", good.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(channel[1]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        const auto err = TemporaryFolder::Read(folder_ / "stderr");
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+            EXPECT_EQ(std::string(err.begin(), err.end()), "");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+        }
+    }
 }
 
 }  // namespace

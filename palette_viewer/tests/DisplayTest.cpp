@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -97,4 +100,31 @@ TEST_F(DisplayTest, EachWalkLeavesOnTheDisplayWhatTheControlsShow)
     ExpectDisplayShowsBothControls("a 20 by 20 picture");
     QApplication::processEvents();
     ExpectDisplayShowsBothControls("the message loop's own paint");
+}
+
+// At the display's density (Xft.dpi, QT_SCALE_FACTOR and the like, which
+// the test's command sets), the form measured its digit as the line height
+// of its font as Qt draws it, in device pixels, and placed Load's stored
+// edges 8, 8, 65 and 41 by that height over 13.
+TEST_F(DisplayTest, TheDigitIsTheLineHeightOfTheFontAsDrawn)
+{
+    const QByteArray expectedDensity = qgetenv("PALETTE_VIEWER_EXPECTED_DPI");
+    if (!expectedDensity.isEmpty()) {
+        EXPECT_EQ(form_->PixelsPerInch, expectedDensity.toInt());
+    }
+    auto* load = window_->findChild<QWidget*>("Button1");
+    ASSERT_NE(load, nullptr);
+    const qreal scale = load->devicePixelRatioF();
+    QFont drawn = load->font();
+    drawn.setPixelSize(qRound(drawn.pixelSize() * scale));
+    EXPECT_EQ(drawn.pixelSize(), form_->Font.Height);
+    EXPECT_EQ(form_->TextHeight, QFontMetrics(drawn).height());
+    const auto scaled = [this](int edge) { return (2 * edge * form_->TextHeight + 13) / 26; };
+    const QRect device(QPoint(qRound(load->x() * scale), qRound(load->y() * scale)),
+                       QSize(qRound(load->width() * scale), qRound(load->height() * scale)));
+    // To a device pixel where the scale cannot place half of one.
+    EXPECT_LE(std::abs(device.left() - scaled(8)), int(scale) - 1);
+    EXPECT_LE(std::abs(device.top() - scaled(8)), int(scale) - 1);
+    EXPECT_LE(std::abs(device.right() + 1 - scaled(65)), int(scale) - 1);
+    EXPECT_LE(std::abs(device.bottom() + 1 - scaled(41)), int(scale) - 1);
 }

@@ -354,6 +354,7 @@ struct FailureCase {
     const char* relativePath;
     std::function<void(const TemporaryFolder&)> prepare;
     const char* systemText;
+    const char* doing = "Cannot create file";  // what the message says was being done
 };
 
 void PrintTo(const FailureCase& failure, std::ostream* out)
@@ -375,7 +376,7 @@ TEST_P(SavePaletteFailureTest, ShowsTheErrorAndLeavesTheDiskAsItWas)
 
     SaveAs(path);
     ASSERT_EQ(failures_.size(), 1u);
-    EXPECT_EQ(failures_[0], "Cannot create file \"" + path.string() + "\". " + GetParam().systemText);
+    EXPECT_EQ(failures_[0], std::string(GetParam().doing) + " \"" + path.string() + "\". " + GetParam().systemText);
     EXPECT_EQ(Entries(target_.Path()), entriesBefore);  // no temporary file stays
     if (fs::is_regular_file(path)) {
         EXPECT_EQ(TemporaryFolder::Read(path), oldContent);
@@ -398,14 +399,14 @@ INSTANTIATE_TEST_SUITE_P(
             [](const TemporaryFolder& folder) {
                 fs::permissions(folder.Write("locked.pal", {1, 2, 3}), fs::perms::owner_read | fs::perms::group_read);
             },
-            "Permission denied"},
+            "Permission denied", "Cannot replace file"},
         // The window must not freeze waiting for a reader that never comes.
         FailureCase{"PipeThatNobodyReads", "pipe",
                     [](const TemporaryFolder& folder) {
                         ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
                         ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
                     },
-                    "No such device or address"}),
+                    "No such device or address", "Cannot write file"}),
     TestNames::CaseName);
 
 TEST_F(SavePaletteTest, WithoutATestHandlerTheFailureShowsInTheErrorBox)
@@ -470,7 +471,8 @@ TEST_F(SavePaletteFullDiskTest, ShowsTheErrorAndKeepsTheOldFileByteForByte)
 
     SaveAs(disk_ / "palette.pal");
     ASSERT_EQ(failures_.size(), 1u);
-    EXPECT_EQ(failures_[0], "Cannot create file \"" + (disk_ / "palette.pal").string() + "\". No space left on device");
+    EXPECT_EQ(failures_[0],
+              "Cannot replace file \"" + (disk_ / "palette.pal").string() + "\". No space left on device");
     EXPECT_EQ(TemporaryFolder::Read(disk_ / "palette.pal"), old);
     EXPECT_EQ(Entries(disk_), (std::vector<std::string>{"filler", "palette.pal"}));
 }

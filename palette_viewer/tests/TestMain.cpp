@@ -13,6 +13,8 @@
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // As the backend starts Qt: the form scales itself, in device pixels.
+    ::setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 1);
     // Qt's file dialog keeps its history and last folder in the user's
     // settings. Each test process keeps its own, so tests neither touch the
     // user's nor race each other for it.

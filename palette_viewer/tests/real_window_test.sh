@@ -6,7 +6,8 @@
 # Then, on a display that claims 144 pixels per inch, checks that the outer
 # frame keeps its stored place and size, that the buttons are scaled by the
 # height of the font's digit, and that Image2's cells are 15 by 15 screen
-# pixels with white lines.
+# pixels with white lines. Then the same with QT_SCALE_FACTOR=2 and
+# QT_SCREEN_SCALE_FACTORS=2, every pixel of both controls.
 #   real_window_test.sh PALETTE_VIEWER MAKE_SAMPLES
 set -euo pipefail
 
@@ -85,3 +86,34 @@ load_at_second_density 20
 # No window manager frames it, so the window is its outer rectangle.
 expect_second_density "$X" "$Y" "$WIDTH" "$HEIGHT"
 echo "real window at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15"
+
+# A scale that the user sets for Qt doubles the density as Xft.dpi 192
+# would: the same layout in device pixels, each edge at a whole unit of
+# Qt's. The window keeps its stored place and size, to a pixel where half
+# of one cannot be placed, and is then made large enough to show both
+# controls whole, as a user would.
+scale=2
+for setting in QT_SCALE_FACTOR=2 QT_SCREEN_SCALE_FACTORS=2; do
+  failed_shot_name="palette-viewer-${setting%%=*}-failed-shot.png"
+  start_display -screen 0 1280x1024x24
+  (cd / && exec env "$setting" "$work/app/palette-viewer") >"$work/viewer-$setting.log" 2>&1 &
+  pids+=($!)
+  window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 with $setting"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  case "$X,$Y,$WIDTH,$HEIGHT" in
+    237,198,553,354 | 238,198,553,354 | 237,198,554,354 | 238,198,554,354) ;;
+    *) fail "$setting: outer frame at $X,$Y size ${WIDTH}x$HEIGHT" ;;
+  esac
+  xdotool windowsize --sync "$window" 1100 700
+  sleep 0.3
+  xdotool mousemove --window "$window" 30 24 click 1
+  wait_for_caption "$window" "$picture"
+  xdotool mousemove --window "$window" 1090 4
+  sleep 0.5
+  import -window root "$work/shot.png"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  find_placed_digit_height
+  expect_grids_in_device_pixels "$setting"
+  echo "real window with $setting: a digit of $digit_height device pixels, Image2's 256 cells 15 by 15 with white lines, Image1 1:1"
+done

@@ -175,3 +175,40 @@ expect_second_density() {  # outer left, top, width, height as the window system
   expect_scaled_button "Save Palette" 72 8 89 33
   expect_grid_cells "$(scaled 272)" "$(scaled 48)" 6 12
 }
+
+# At an integer scale s of Qt's (QT_SCALE_FACTOR, QT_SCREEN_SCALE_FACTORS,
+# a Wayland output's scale), Qt places a control edge in whole units of s
+# device pixels: the scaled edge, rounded to the nearest multiple of s.
+placed() {  # edge; needs scale and digit_height
+  local edge
+  edge=$(scaled "$1")
+  echo $((scale * ((2 * edge + scale) / (2 * scale))))
+}
+
+# The digit height that the window used, from where Image2 landed at the
+# scale: its first cell shows entry 0, right of a pixel that is not white.
+find_placed_digit_height() {
+  local first
+  first=$(table_colour 0)
+  for digit_height in $(seq 13 40); do
+    [ "$(screen_colour $(($(placed 272) + 8)) $(($(placed 48) + 8)))" = "$first" ] &&
+      [ "$(screen_colour $(($(placed 272) - 1)) $(($(placed 48) + 8)))" != "255,255,255" ] && return
+  done
+  fail "Image2's grid is nowhere that a digit height of 13 to 40 pixels puts it at scale $scale"
+}
+
+# Both controls in the screenshot, every pixel, in device pixels (see
+# screen_grids.py), and the form's background alone between the buttons and
+# the pictures and between the two pictures. The caller has set X, Y,
+# scale and digit_height.
+expect_grids_in_device_pixels() {  # label
+  local image1_left image2_left images_top buttons_bottom image1_right
+  image1_left=$(placed 8) image2_left=$(placed 272) images_top=$(placed 48)
+  buttons_bottom=$(placed 41) image1_right=$(placed 264)
+  "$(dirname "${BASH_SOURCE[0]}")/screen_grids.py" "$work/shot.png" "$work/app/genew/$picture" \
+    --image1 "$((X + image1_left)),$((Y + images_top)),$(($(scaled 264) - $(scaled 8))),$(($(scaled 304) - $(scaled 48)))" \
+    --image2 "$((X + image2_left)),$((Y + images_top)),$(($(scaled 528) - $(scaled 272))),$(($(scaled 305) - $(scaled 48)))" \
+    --clear "$((X + image1_left)),$((Y + buttons_bottom)),$(($(placed 528) - image1_left)),$((images_top - buttons_bottom))" \
+    --clear "$((X + image1_right)),$((Y + images_top)),$((image2_left - image1_right)),$(($(placed 304) - images_top))" \
+    --background "$((X + $(placed 300))),$((Y + 4))" || fail "$1: the grids in device pixels"
+}

@@ -83,13 +83,13 @@ void WriteAll(const Handle& file, std::span<const std::uint8_t> bytes)
 // file exists until it has taken the target's name, so a leftover that can
 // be had belongs to a save that died. The folder is read at the process's
 // first save into it alone.
-void DeleteStaleLeftovers(const std::string& folder)
+void DeleteStaleLeftovers(const Target& target)
 {
-    if (!FirstSaveInto(folder))
+    if (!FirstSaveInto(target.folder))
         return;
-    ForEachName(folder, [&](const std::string& name) {
+    ForEachName(target, [&](const std::string& name) {
         if (IsUnfinishedSaveName(name))
-            DeleteIfStale(folder, name);
+            DeleteIfStale(target, name);
     });
 }
 
@@ -97,15 +97,15 @@ void DeleteStaleLeftovers(const std::string& folder)
 // not take the target's name goes away again.
 struct Temporary {
     Temporary() = default;
-    Temporary(Handle file, std::string folder, std::string name)
-        : file(std::move(file)), folder(std::move(folder)), name(std::move(name))
+    Temporary(Handle file, const Target& target, std::string name)
+        : file(std::move(file)), target(&target), name(std::move(name))
     {
     }
     Temporary(Temporary&&) = default;
     Temporary& operator=(Temporary&& other) noexcept
     {
         std::swap(file, other.file);
-        std::swap(folder, other.folder);
+        std::swap(target, other.target);
         std::swap(name, other.name);
         return *this;
     }
@@ -114,21 +114,43 @@ struct Temporary {
         if (name.empty())
             return;
         file.Close();
-        RemoveName(folder, name);
+        RemoveName(*target, name);
     }
 
     Handle file;
-    std::string folder;
-    std::string name;  // empty while it has none
+    const Target* target = nullptr;  // which outlives it
+    std::string name;                // empty while it has none
 };
 
 // Unnamed where the system can, of a fresh name elsewhere.
-Temporary CreateTemporary(const std::string& folder, std::uint32_t mode)
+Temporary CreateTemporary(const Target& target, std::uint32_t mode)
 {
-    if (std::optional<Handle> unnamed = CreateUnnamed(folder, mode))
-        return Temporary(std::move(*unnamed), folder, {});
-    auto [file, name] = UnderAFreshName([&](const std::string& name) { return CreateNamed(folder, name, mode); });
-    return Temporary(std::move(file), folder, std::move(name));
+    if (std::optional<Handle> unnamed = CreateUnnamed(target, mode))
+        return Temporary(std::move(*unnamed), target, {});
+    auto [file, name] = UnderAFreshName([&](const std::string& name) { return CreateNamed(target, name, mode); });
+    return Temporary(std::move(file), target, std::move(name));
+}
+
+// What the message says was being done: a new file created, an old one
+// replaced, a device or a pipe written into.
+[[noreturn]] void RaiseSaveError(const std::string& path, Target::Kind kind, int errorCode)
+{
+    const char* doing = kind == Target::Kind::Regular  ? "Cannot replace file \""
+                        : kind == Target::Kind::Device ? "Cannot write file \""
+                                                       : "Cannot create file \"";
+    throw EFCreateError(doing + path + "\". " + SysErrorMessage(errorCode));
+}
+
+// Runs step with its failure raised as the caller's EFCreateError, for the
+// kind of target as it is known when the failure comes.
+template <typename Step>
+void Raising(const std::string& path, const Target::Kind& kind, Step step)
+{
+    try {
+        step();
+    } catch (const CreateFailure& failure) {
+        RaiseSaveError(path, kind, failure.errorCode);
+    }
 }
 
 }  // namespace
@@ -163,10 +185,17 @@ using namespace AtomicFileSystem;
 //   but never from a full disk. The reservation needs the final size, so
 //   there the pieces are held in memory until Commit and written together:
 //   these are rare targets, and a full disk must still fail before any old
-//   byte changes.
+//   byte changes. The file is locked for the whole write, and a writer waits
+//   for the lock, so that of writers at once the last wins whole.
+// - In an append-only folder (chattr +a), where names can be added but not
+//   removed or replaced, a rename fails and a temporary file could never be
+//   deleted: there an existing file takes the direct-write fallback, and a
+//   new one is created directly and written the same way.
 class AtomicFileWriter::Save {
 public:
-    explicit Save(const std::string& path);
+    // Tells kind as soon as the target has been looked at.
+    Save(const std::string& path, Target::Kind& kind);
+    Target::Kind Kind() const { return target_.kind; }
     void Append(std::span<const std::uint8_t> bytes);
     void Commit();
 
@@ -182,8 +211,10 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-AtomicFileWriter::Save::Save(const std::string& path) : target_(LookAt(path))
+AtomicFileWriter::Save::Save(const std::string& path, Target::Kind& kind)
 {
+    target_ = LookAt(path);
+    kind = target_.kind;
     const bool replacing = target_.kind != Target::Kind::Missing;
     if (target_.kind == Target::Kind::Folder)
         throw CreateFailure(Errors.folder);
@@ -193,9 +224,14 @@ AtomicFileWriter::Save::Save(const std::string& path) : target_(LookAt(path))
         return;
     }
     // A file without write permission is read-only, for its owner and for root alike.
-    if (replacing && !target_.writable)
-        throw CreateFailure(Errors.readOnly);
-    DeleteStaleLeftovers(target_.folder);
+    if (replacing && target_.refusal != 0)
+        throw CreateFailure(target_.refusal);
+    // A rename there fails, and its temporary file could never be deleted.
+    if (target_.appendOnlyFolder) {
+        way_ = Way::DirectWriteFallback;
+        return;
+    }
+    DeleteStaleLeftovers(target_);
     // A second name would keep the old bytes after a rename.
     if (replacing && target_.links > 1) {
         way_ = Way::DirectWriteFallback;
@@ -204,7 +240,7 @@ AtomicFileWriter::Save::Save(const std::string& path) : target_(LookAt(path))
     if (replacing)
         CheckReplaceable(target_);
     try {
-        temporary_ = CreateTemporary(target_.folder, replacing ? target_.attributes & 0777 : 0666);
+        temporary_ = CreateTemporary(target_, replacing ? target_.attributes & 0777 : 0666);
     } catch (const CreateFailure& failure) {
         if (!replacing || !IsDenied(failure.errorCode))
             throw;
@@ -240,14 +276,13 @@ void AtomicFileWriter::Save::Commit()
     // The rename is what replaces a file atomically, so an unnamed file is
     // given a name for the instant before it.
     if (temporary_.name.empty())
-        temporary_.name =
-            UnderAFreshName([&](const std::string& name) {
-                return GiveName(temporary_.file, target_.folder, name) ? std::optional(true) : std::nullopt;
-            }).second;
-    PutInPlace(temporary_.file, target_.folder, temporary_.name, target_);
+        temporary_.name = UnderAFreshName([&](const std::string& name) {
+                              return GiveName(temporary_.file, target_, name) ? std::optional(true) : std::nullopt;
+                          }).second;
+    PutInPlace(temporary_.file, temporary_.name, target_);
     temporary_.name.clear();
     temporary_.file.Close();
-    SyncFolder(target_.folder);
+    SyncFolder(target_);
 }
 
 // The file keeps its identity, links and all, but its old bytes are
@@ -265,7 +300,8 @@ void AtomicFileWriter::Save::WriteInPlace() const
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
 {
-    Raising(path_, [&] { save_ = std::make_unique<Save>(path_); });
+    Target::Kind kind = Target::Kind::Missing;
+    Raising(path_, kind, [&] { save_ = std::make_unique<Save>(path_, kind); });
 }
 
 AtomicFileWriter::~AtomicFileWriter() = default;
@@ -276,7 +312,7 @@ void AtomicFileWriter::Append(std::span<const std::uint8_t> bytes)
     if (!save_)
         return;
     try {
-        Raising(path_, [&] { save_->Append(bytes); });
+        Raising(path_, save_->Kind(), [&] { save_->Append(bytes); });
     } catch (...) {
         save_.reset();
         throw;
@@ -288,7 +324,7 @@ void AtomicFileWriter::Commit()
     if (!save_)
         return;
     try {
-        Raising(path_, [&] { save_->Commit(); });
+        Raising(path_, save_->Kind(), [&] { save_->Commit(); });
     } catch (...) {
         save_.reset();
         throw;

@@ -14,9 +14,11 @@
 // names when that does not exist. An existing file that is read-only, or a
 // folder, is not replaced; a device or a pipe, such as /dev/null, is written
 // into and stays what it is, and a pipe that nobody reads fails at once.
-// Raises EFCreateError with "Cannot create file "path". " and the system's
-// text when the file cannot be created, written in full or put in place; no
-// temporary file is left behind then. It is an AtomicFileWriter below that
+// Raises EFCreateError with "Cannot create file "path". " for a new file,
+// "Cannot replace file "path". " for an existing one and "Cannot write file
+// "path". " for a device or a pipe, then the system's own reason, when the
+// file cannot be created, written in full, put in place or flushed to the
+// disk with its folder; no temporary file is left behind then. It is an AtomicFileWriter below that
 // is given every byte at once.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 

@@ -1,7 +1,7 @@
 // What the save policy of AtomicFile.cpp asks of each system: the system's
 // primitives alone, in AtomicFilePosix.cpp and AtomicFileWin32.cpp. Their
 // failures throw CreateFailure with the system's error code, until the writer
-// gives it the path in EFCreateError.
+// gives it the path and what was being done in EFCreateError.
 #pragma once
 
 #include "Exceptions.h"
@@ -21,21 +21,9 @@ public:
     int errorCode;
 };
 
-// Runs step with its failure raised as the caller's EFCreateError.
-template <typename Step>
-void Raising(const std::string& path, Step step)
-{
-    try {
-        step();
-    } catch (const CreateFailure& failure) {
-        RaiseFileCreateError(path, failure.errorCode);
-    }
-}
-
 // The system's error codes that the policy tells apart.
 struct ErrorCodes {
     int folder;     // the target is a folder
-    int readOnly;   // the target may not be written
     int nameTaken;  // a new file's name exists already
     int diskFull;   // a write that took no byte
 };
@@ -92,8 +80,15 @@ struct Target {
 
     std::string path;    // the file written: on POSIX every link on the way followed
     std::string folder;  // its folder, "." for a bare name
+    std::string name;    // its name in the folder
+    // The folder, opened once on POSIX so that every later step is taken in
+    // the folder looked at, whatever is renamed on the way to it meanwhile.
+    Handle folderHandle;
+    // A folder whose names can be added but not removed or replaced
+    // (chattr +a): a new file can only be created there, an old one written.
+    bool appendOnlyFolder = false;
     Kind kind = Kind::Missing;
-    bool writable = true;          // false for a file that is read-only
+    int refusal = 0;               // why the file may not be written, 0 when it may
     std::uint32_t links = 0;       // hard links of a regular file
     std::uint32_t attributes = 0;  // the mode on POSIX, the file attributes on Windows
     std::uint32_t owner = 0;       // POSIX only
@@ -105,44 +100,48 @@ Target LookAt(const std::string& path);
 // A device or a pipe, opened to be written into as it is.
 Handle OpenThrough(const Target& target);
 
-// Calls visit with the name of every entry of folder that is not a folder.
-void ForEachName(const std::string& folder, const std::function<void(const std::string& name)>& visit);
-// Deletes the leftover name in folder if no save holds it any more.
-void DeleteIfStale(const std::string& folder, const std::string& name);
+// Calls visit with the name of every entry of the target's folder that is
+// not a folder.
+void ForEachName(const Target& target, const std::function<void(const std::string& name)>& visit);
+// Deletes the leftover name in the target's folder if no save holds it any more.
+void DeleteIfStale(const Target& target, const std::string& name);
 
 // Fails, as the system would fail the replacement, when another program
 // holds the target in a way that forbids it; nothing to do where none can.
 void CheckReplaceable(const Target& target);
 
-// A new file in folder with no name yet, so that a save killed while it
-// writes leaves nothing; empty where the system or the file system has none,
-// or where it could not be named later.
-std::optional<Handle> CreateUnnamed(const std::string& folder, std::uint32_t mode);
-// A new file of name in folder, open to this save alone; empty when the name
-// is taken, or was taken from under it.
-std::optional<Handle> CreateNamed(const std::string& folder, const std::string& name, std::uint32_t mode);
-// Gives an unnamed file name in folder; false when the name is taken.
-bool GiveName(const Handle& file, const std::string& folder, const std::string& name);
+// A new file in the target's folder with no name yet, so that a save killed
+// while it writes leaves nothing; empty where the system or the file system
+// has none, or where it could not be named later.
+std::optional<Handle> CreateUnnamed(const Target& target, std::uint32_t mode);
+// A new file of name in the target's folder, open to this save alone; empty
+// when the name is taken, or was taken from under it.
+std::optional<Handle> CreateNamed(const Target& target, const std::string& name, std::uint32_t mode);
+// Gives an unnamed file name in the target's folder; false when the name is taken.
+bool GiveName(const Handle& file, const Target& target, const std::string& name);
 
-// Gives file the owner, group and mode of the target it replaces; false
-// where the writer may not give them. Nothing to do where the replacement
-// itself carries them.
+// Gives file what the target it replaces has: the owner, group, mode,
+// access list and other extended attributes on POSIX. False where the
+// writer may not give the owner or group. Nothing to do where the
+// replacement itself carries them.
 bool TakeIdentity(const Handle& file, const Target& target);
 
 // Writes what it can of bytes, at least one byte unless the system took none.
 std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes);
 void Flush(const Handle& file);
 
-// Puts the closed or open temporary file name of folder in target's place.
-void PutInPlace(Handle& file, const std::string& folder, const std::string& name, const Target& target);
-void RemoveName(const std::string& folder, const std::string& name);
-// Makes the rename in folder last through a crash, where the system needs a
-// step for that.
-void SyncFolder(const std::string& folder);
+// Puts the closed or open temporary file name in the target's place.
+void PutInPlace(Handle& file, const std::string& name, const Target& target);
+void RemoveName(const Target& target, const std::string& name);
+// Makes the rename in the target's folder last through a crash, where the
+// system needs a step for that; a flush that fails is a failed save.
+void SyncFolder(const Target& target);
 
-// The direct-write fallback's steps: the target opened as it is, its space
-// for size bytes reserved (restoring the old size on failure) and the file
-// positioned at its start, and its end set once the bytes are written.
+// The direct-write fallback's steps: the target opened as it is (or created,
+// in an append-only folder) and locked against other writers until it is
+// closed, its space for size bytes reserved (restoring the old size on
+// failure) and the file positioned at its start, and its end set once the
+// bytes are written.
 Handle OpenInPlace(const Target& target);
 void Reserve(const Handle& file, std::uint64_t size);
 void SetSize(const Handle& file, std::uint64_t size);

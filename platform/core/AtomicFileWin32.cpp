@@ -11,7 +11,7 @@
 
 namespace AtomicFileSystem {
 
-const ErrorCodes Errors = {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED, ERROR_FILE_EXISTS, ERROR_DISK_FULL};
+const ErrorCodes Errors = {ERROR_ACCESS_DENIED, ERROR_FILE_EXISTS, ERROR_DISK_FULL};
 
 bool IsDenied(int errorCode)
 {
@@ -53,6 +53,7 @@ Target LookAt(const std::string& path)
     Target target;
     target.path = path;
     target.folder = ExtractFileDir(path);
+    target.name = ExtractFileName(path);
     auto open = [&](DWORD access) {
         return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -76,7 +77,8 @@ Target LookAt(const std::string& path)
         return target;
     target.attributes = attributes;
     target.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? Target::Kind::Folder : Target::Kind::Regular;
-    target.writable = (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+        target.refusal = ERROR_ACCESS_DENIED;
     return target;
 }
 
@@ -86,8 +88,9 @@ Handle OpenThrough(const Target& target)
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-void ForEachName(const std::string& folder, const std::function<void(const std::string& name)>& visit)
+void ForEachName(const Target& target, const std::function<void(const std::string& name)>& visit)
 {
+    const std::string& folder = target.folder;
     WIN32_FIND_DATAA entry;
     const HANDLE search = FindFirstFileA(JoinPath(folder, ".palette-viewer-*.tmp").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
@@ -101,9 +104,9 @@ void ForEachName(const std::string& folder, const std::function<void(const std::
 
 // A save holds its temporary file open without sharing from its creation to
 // its rename, so a leftover that can be deleted belongs to a save that died.
-void DeleteIfStale(const std::string& folder, const std::string& name)
+void DeleteIfStale(const Target& target, const std::string& name)
 {
-    DeleteFileA(JoinPath(folder, name).c_str());
+    DeleteFileA(JoinPath(target.folder, name).c_str());
 }
 
 // A file that another program holds open without sharing its deletion
@@ -115,22 +118,22 @@ void CheckReplaceable(const Target& target)
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-std::optional<Handle> CreateUnnamed(const std::string&, std::uint32_t)
+std::optional<Handle> CreateUnnamed(const Target&, std::uint32_t)
 {
     return std::nullopt;
 }
 
 // No one else may open it while it is being written.
-std::optional<Handle> CreateNamed(const std::string& folder, const std::string& name, std::uint32_t)
+std::optional<Handle> CreateNamed(const Target& target, const std::string& name, std::uint32_t)
 {
-    const HANDLE file = CreateFileA(JoinPath(folder, name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+    const HANDLE file = CreateFileA(JoinPath(target.folder, name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
         return std::nullopt;
     return Handle(file);
 }
 
-bool GiveName(const Handle&, const std::string&, const std::string&)
+bool GiveName(const Handle&, const Target&, const std::string&)
 {
     return true;  // every temporary file has its name from the start
 }
@@ -158,11 +161,11 @@ void Flush(const Handle& file)
 // ReplaceFileA gives the new file the replaced one's attributes, security
 // descriptor and creation time. The hidden, system and archive marks are
 // also given beforehand, for the systems whose ReplaceFileA does not.
-void PutInPlace(Handle& file, const std::string& folder, const std::string& name, const Target& target)
+void PutInPlace(Handle& file, const std::string& name, const Target& target)
 {
     if (!file.Close())
         throw CreateFailure(GetLastError());
-    const std::string temporary = JoinPath(folder, name);
+    const std::string temporary = JoinPath(target.folder, name);
     const bool replacing = target.kind != Target::Kind::Missing;
     const DWORD kept = target.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     if (replacing && kept != 0)
@@ -178,12 +181,12 @@ void PutInPlace(Handle& file, const std::string& folder, const std::string& name
         throw CreateFailure(GetLastError());
 }
 
-void RemoveName(const std::string& folder, const std::string& name)
+void RemoveName(const Target& target, const std::string& name)
 {
-    DeleteFileA(JoinPath(folder, name).c_str());
+    DeleteFileA(JoinPath(target.folder, name).c_str());
 }
 
-void SyncFolder(const std::string&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileA see to it
+void SyncFolder(const Target&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileA see to it
 
 Handle OpenInPlace(const Target& target)
 {

@@ -1,6 +1,7 @@
 #include "PngDecoder.h"
 
 #include "Limits.h"
+#include "StbImageAllocation.h"
 
 #include <algorithm>
 #include <array>
@@ -9,31 +10,27 @@
 #include <memory>
 #include <vector>
 
+// Declarations only: the implementation is compiled in StbImage.cpp.
+#define STBI_NO_STDIO
+#include <stb_image.h>
+
 namespace {
 
 // The most that any one allocation by stb may take during the decode under
 // way on this thread; zero outside a decode.
 thread_local std::size_t allocationCap = 0;
 
-void* CappedMalloc(std::size_t size)
+}  // namespace
+
+void* StbImageMalloc(std::size_t size)
 {
     return size <= allocationCap ? std::malloc(size) : nullptr;
 }
 
-void* CappedRealloc(void* pointer, std::size_t size)
+void* StbImageRealloc(void* pointer, std::size_t size)
 {
     return size <= allocationCap ? std::realloc(pointer, size) : nullptr;
 }
-
-}  // namespace
-
-#define STBI_MALLOC(size) CappedMalloc(size)
-#define STBI_REALLOC(pointer, size) CappedRealloc(pointer, size)
-#define STBI_FREE(pointer) std::free(pointer)
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#include <stb_image.h>
 
 namespace {
 

@@ -43,7 +43,8 @@ QtFormWindow::QtFormWindow(TForm& form) : form_(form)
 
 void QtFormWindow::IncludeControl(const TControl& control)
 {
-    contentSize_ = contentSize_.expandedTo(QSize(control.Left + control.Width, control.Top + control.Height));
+    const QRect placed = LogicalRect(control.Left, control.Top, control.Width, control.Height);
+    contentSize_ = contentSize_.expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
     client_->setMinimumSize(contentSize_);
 }
 
@@ -51,8 +52,8 @@ void QtFormWindow::Show()
 {
     if (!shown_) {
         shown_ = true;
-        resize(form_.Width, form_.Height);
-        move(form_.Left, form_.Top);
+        resize(ToLogical(form_.Width), ToLogical(form_.Height));
+        move(ToLogical(form_.Left), ToLogical(form_.Top));
     }
     show();
     FitOuterSize();
@@ -73,9 +74,13 @@ void QtFormWindow::SetFocus()
 
 void QtFormWindow::FitOuterSize()
 {
+    // A compositor that keeps every window full screen, or a user who has
+    // maximized it, has the last word on its size.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
     const QSize frame = frameGeometry().size() - geometry().size();
     if (frame == frame_)
         return;
     frame_ = frame;
-    resize(form_.Width - frame.width(), form_.Height - frame.height());
+    resize(ToLogical(form_.Width) - frame.width(), ToLogical(form_.Height) - frame.height());
 }

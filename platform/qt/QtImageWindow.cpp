@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QToolTip>
+#include <QtMath>
 
 #include <algorithm>
 #include <cstring>
@@ -15,7 +16,7 @@
 QtImageWindow::QtImageWindow(TImage& image, QtFormWindow& form) : QWidget(form.Client()), image_(image)
 {
     setObjectName(QString::fromStdString(image.Name));
-    setGeometry(image.Left, image.Top, image.Width, image.Height);
+    setGeometry(LogicalRect(image.Left, image.Top, image.Width, image.Height));
     setFocusPolicy(Qt::NoFocus);
     // The control paints all of itself, so Qt need not paint the window's
     // background under it first.
@@ -41,7 +42,7 @@ void QtImageWindow::Invalidate()
             invalid_ = false;
             const QRect changed = ChangedOnScreen();
             if (!changed.isEmpty())
-                repaint(changed);
+                repaint(ToLogicalArea(changed));
         },
         Qt::QueuedConnection);
 }
@@ -54,17 +55,18 @@ void QtImageWindow::Repaint()
     invalid_ = false;
     const QRect changed = ChangedOnScreen();
     if (!changed.isEmpty())
-        repaint(changed);
+        repaint(ToLogicalArea(changed));
 }
 
 bool QtImageWindow::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
-    // The control shows its picture unscaled from its top-left corner, so
-    // the widget's point is the picture's pixel.
+    // The control shows its picture unscaled in device pixels from its
+    // top-left corner, so the device pixel under the point is the picture's.
     const auto* help = static_cast<QHelpEvent*>(event);
-    const std::string hint = image_.HintAt(help->pos().x(), help->pos().y());
+    const qreal scale = DeviceScale();
+    const std::string hint = image_.HintAt(qFloor(help->pos().x() * scale), qFloor(help->pos().y() * scale));
     if (hint.empty()) {
         QToolTip::hideText();
         event->ignore();
@@ -83,7 +85,28 @@ void QtImageWindow::paintEvent(QPaintEvent* event)
     // control rather than the screen: what the screen shows is then left
     // as it was known.
     if (!invalid_)
-        Remember(view, event->rect());
+        Remember(view, ToDeviceArea(event->rect()));
+}
+
+QSize QtImageWindow::DeviceSize() const
+{
+    const qreal scale = DeviceScale();
+    return QSize(std::min(image_.Width, qFloor(width() * scale)), std::min(image_.Height, qFloor(height() * scale)));
+}
+
+QRect QtImageWindow::ToLogicalArea(const QRect& device) const
+{
+    const qreal scale = DeviceScale();
+    return QRect(QPoint(qFloor(device.left() / scale), qFloor(device.top() / scale)),
+                 QPoint(qCeil((device.right() + 1) / scale) - 1, qCeil((device.bottom() + 1) / scale) - 1));
+}
+
+QRect QtImageWindow::ToDeviceArea(const QRect& logical) const
+{
+    const qreal scale = DeviceScale();
+    const QRect device(QPoint(qFloor(logical.left() * scale), qFloor(logical.top() * scale)),
+                       QPoint(qCeil((logical.right() + 1) * scale) - 1, qCeil((logical.bottom() + 1) * scale) - 1));
+    return device & QRect(QPoint(0, 0), DeviceSize());
 }
 
 QtImageWindow::View QtImageWindow::CurrentView() const
@@ -97,25 +120,33 @@ QtImageWindow::View QtImageWindow::CurrentView() const
     view.layout.hasPixels = true;
     // Qt copies opaque pixels rather than blend them.
     view.layout.opaque = graphic->Opaque();
-    view.layout.visible = QRect(0, 0, std::min(pixels->Width(), width()), std::min(pixels->Height(), height()));
+    const QSize size = DeviceSize();
+    view.layout.visible =
+        QRect(0, 0, std::min(pixels->Width(), size.width()), std::min(pixels->Height(), size.height()));
     return view;
 }
 
 void QtImageWindow::Draw(QPainter& painter, const View& view) const
 {
-    // The window's background wherever the picture does not cover it.
+    // The window's background wherever the picture does not cover it: all
+    // of a unit of Qt's that the picture covers only in part, which the
+    // picture then paints over.
+    const qreal scale = DeviceScale();
     QRegion background(rect());
     if (view.layout.opaque)
-        background -= view.layout.visible;
+        background -=
+            QRect(0, 0, qFloor(view.layout.visible.width() / scale), qFloor(view.layout.visible.height() / scale));
     for (const QRect& part : background)
         painter.fillRect(part, palette().brush(backgroundRole()));
     if (view.pixels != nullptr) {
-        // The picture's own buffer, wrapped without a copy.
+        // The picture's own buffer, wrapped without a copy, one pixel to a
+        // device pixel.
         const Raster& pixels = *view.pixels;
-        const QImage picture(reinterpret_cast<const uchar*>(pixels.Row(0)), pixels.Width(), pixels.Height(),
-                             qsizetype(pixels.Width()) * 4,
-                             view.layout.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-        painter.drawImage(view.layout.visible.topLeft(), picture, view.layout.visible);
+        QImage picture(reinterpret_cast<const uchar*>(pixels.Row(0)), pixels.Width(), pixels.Height(),
+                       qsizetype(pixels.Width()) * 4,
+                       view.layout.opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+        picture.setDevicePixelRatio(scale);
+        painter.drawImage(QPointF(0, 0), picture, QRectF(view.layout.visible));
     }
 }
 
@@ -123,7 +154,8 @@ void QtImageWindow::Draw(QPainter& painter, const View& view) const
 // later what has changed since.
 void QtImageWindow::Remember(const View& view, const QRect& painted)
 {
-    if (!painted.contains(rect()) && shown_ != view.layout) {
+    const QSize size = DeviceSize();
+    if (!painted.contains(QRect(QPoint(0, 0), size)) && shown_ != view.layout) {
         // Part of the control shows another layout than the rest.
         shown_.reset();
         return;
@@ -131,22 +163,22 @@ void QtImageWindow::Remember(const View& view, const QRect& painted)
     shown_ = view.layout;
     if (view.pixels == nullptr)
         return;
-    if (shownPixels_.size() != size())
-        shownPixels_ = QImage(size(), QImage::Format_ARGB32);
+    if (shownPixels_.size() != size)
+        shownPixels_ = QImage(size, QImage::Format_ARGB32);
     const QRect part = painted & view.layout.visible;
     for (int y = part.top(); y <= part.bottom(); ++y)
         std::memcpy(shownPixels_.scanLine(y) + part.left() * 4, view.pixels->Row(y) + part.left(),
                     std::size_t(part.width()) * 4);
 }
 
-// The smallest rectangle that holds every pixel of the control that would
-// change if it were painted now: none when nothing would, all of the
+// The smallest rectangle, in device pixels, that holds every pixel of the
+// control that would change if it were painted now: none when nothing would, all of the
 // control when the picture's place, kind or presence has changed.
 QRect QtImageWindow::ChangedOnScreen() const
 {
     const View view = CurrentView();
     if (shown_ != view.layout)
-        return rect();
+        return QRect(QPoint(0, 0), DeviceSize());
     if (view.pixels == nullptr)
         return {};
     const int width = view.layout.visible.width();

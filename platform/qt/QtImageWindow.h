@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QWidget>
 
 #include <optional>
@@ -33,7 +34,7 @@ private:
     // Where the picture lies on the control, and how it is drawn there.
     struct Layout {
         bool hasPixels = false;
-        QRect visible;  // the part of the control that the picture covers
+        QRect visible;  // the part of the control that the picture covers, in device pixels
         bool opaque = false;
 
         friend bool operator==(const Layout&, const Layout&) = default;
@@ -48,6 +49,12 @@ private:
     void Draw(QPainter& painter, const View& view) const;
     void Remember(const View& view, const QRect& painted);
     QRect ChangedOnScreen() const;
+
+    // The control's size in device pixels, which the picture is laid out
+    // in, and a part of it in Qt's units and back, rounded outwards.
+    QSize DeviceSize() const;
+    QRect ToLogicalArea(const QRect& device) const;
+    QRect ToDeviceArea(const QRect& logical) const;
 
     TImage& image_;
     bool invalid_ = false;         // changed since last painted

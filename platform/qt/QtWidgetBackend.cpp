@@ -89,6 +89,24 @@ std::unique_ptr<QApplication> StartApplication(const std::string& title, int& ar
     return application;
 }
 
+// The factor that QT_SCREEN_SCALE_FACTORS gives the screen: a list split by
+// semicolons, of factors in the order of the screens or of name=factor.
+qreal ScreenScaleFactor(const QScreen& screen)
+{
+    const QString setting = qEnvironmentVariable("QT_SCREEN_SCALE_FACTORS");
+    const qsizetype index = QGuiApplication::screens().indexOf(const_cast<QScreen*>(&screen));
+    const QStringList entries = setting.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (qsizetype k = 0; k < entries.size(); ++k) {
+        const qsizetype equals = entries[k].indexOf(QLatin1Char('='));
+        if (equals < 0 ? k != index : entries[k].left(equals) != screen.name())
+            continue;
+        bool ok = false;
+        const qreal factor = entries[k].mid(equals + 1).toDouble(&ok);
+        return ok && factor > 0 ? factor : 1.0;
+    }
+    return 1.0;
+}
+
 }  // namespace
 
 void QtWidgetBackend::Initialize(const std::string& applicationTitle)
@@ -120,15 +138,24 @@ void QtWidgetBackend::Initialize(const std::string& applicationTitle)
     QApplication::setWindowIcon(MainIcon());
 }
 
+// The density in device pixels per inch, whatever makes the screen denser:
+// Xft.dpi on X, the output's scale on Wayland, QT_SCALE_FACTOR and
+// QT_SCREEN_SCALE_FACTORS anywhere, each multiplying the others.
 int QtWidgetBackend::ScreenPixelsPerInch()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen != nullptr ? qRound(screen->logicalDotsPerInchY()) : 96;
+    if (screen == nullptr)
+        return 96;
+    // Qt divides the density that it reports by a screen's own factor,
+    // which its scale holds too.
+    return qRound(screen->logicalDotsPerInchY() * ScreenScaleFactor(*screen) * screen->devicePixelRatio());
 }
 
+// A whole number of device pixels, as the text extent of the Windows
+// build's GDI is: the font's line height, at its height in device pixels.
 int QtWidgetBackend::DigitHeight(const TFont& font)
 {
-    return QFontMetrics(FontOf(font)).size(Qt::TextSingleLine, QStringLiteral("0")).height();
+    return QFontMetrics(DeviceFontOf(font)).height();
 }
 
 std::unique_ptr<NativeWindow> QtWidgetBackend::CreateFormWindow(TForm& form)

@@ -1,11 +1,18 @@
 // What every window of the Qt backend shares: text in the file system's
-// encoding, colours and fonts as Qt takes them.
+// encoding, colours and fonts as Qt takes them, and device pixels.
+//
+// Forms, controls and fonts hold their sizes in device pixels, the pixels
+// of the screen. Qt places widgets in its own units, device pixels over the
+// screen's scale (the output's scale on Wayland, QT_SCALE_FACTOR and
+// QT_SCREEN_SCALE_FACTORS anywhere), so each edge is divided by the scale
+// here, and the pictures are drawn at the scale, one pixel to a device pixel.
 #pragma once
 
 #include "WinTypes.h"
 
 #include <QColor>
 #include <QFont>
+#include <QRect>
 #include <QString>
 
 #include <string>
@@ -25,4 +32,16 @@ inline QColor ToQColor(TColor color)
 // style's palette that holds it, any other as the window role.
 void SetBackground(QWidget& widget, TColor color);
 
+// The font of a face whose height is in device pixels.
 QFont FontOf(const TFont& face);
+// The same face measured at its height in device pixels.
+QFont DeviceFontOf(const TFont& face);
+
+// Device pixels to one of Qt's units on the screen that the windows open on.
+qreal DeviceScale();
+// A device-pixel length or position in Qt's units, rounded where the scale
+// does not divide it.
+int ToLogical(int device);
+// Where Qt places a control whose edges are at these device pixels: each
+// edge divided by the scale and rounded, so that neighbours stay apart.
+QRect LogicalRect(int left, int top, int width, int height);

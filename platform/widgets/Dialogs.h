@@ -1,3 +1,4 @@
+// The save dialog: our layer's equivalent of the class library's Dialogs unit.
 #pragma once
 
 #include "Controls.h"

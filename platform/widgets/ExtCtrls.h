@@ -1,3 +1,4 @@
+// The image control: our layer's equivalent of the class library's ExtCtrls unit.
 #pragma once
 
 #include "Controls.h"

@@ -1,3 +1,4 @@
+// The button: our layer's equivalent of the class library's StdCtrls unit.
 #pragma once
 
 #include "Controls.h"

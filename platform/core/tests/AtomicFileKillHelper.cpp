@@ -1,23 +1,33 @@
-// A save that the system kills at a chosen point, for the killed-save test.
-// It is linked with --wrap for linkat, rename and open, so that it dies just
-// before the call that would name its temporary file or put it in place.
+// A save that the system kills or fails at a chosen point, for the tests of
+// killed saves, failed flushes and writers at once. It is linked with --wrap
+// for linkat, renameat, openat, fsync and ftruncate, so that it dies just
+// before the call that would name its temporary file or put it in place
+// ("naming", "rename"), sees the folder's flush fail with EIO
+// ("folder-flush"), or stops for half a second before it sets the size of a
+// file written in place, once it has created the file MARKER ("pause").
 //
-//   atomic-file-kill-helper TARGET naming|rename named|unnamed
+//   atomic-file-kill-helper TARGET POINT named|unnamed [MARKER]
 //
 // "named" refuses unnamed files, as a file system without O_TMPFILE does.
+// A failed save prints its message and exits with 1.
 #include "AtomicFile.h"
+#include "Exceptions.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
 
 const char* killPoint = "";
 bool unnamedRefused = false;
+const char* marker = "";
 
 void DieAt(const char* point)
 {
@@ -29,8 +39,29 @@ void DieAt(const char* point)
 
 extern "C" {
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
-int __real_rename(const char* from, const char* to);
-int __real_open(const char* path, int flags, ...);
+int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
+int __real_openat(int folder, const char* path, int flags, ...);
+int __real_fsync(int descriptor);
+int __real_ftruncate(int descriptor, off_t size);
+
+int __wrap_fsync(int descriptor)
+{
+    struct stat status {};
+    if (std::strcmp(killPoint, "folder-flush") == 0 && ::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        errno = EIO;
+        return -1;
+    }
+    return __real_fsync(descriptor);
+}
+
+int __wrap_ftruncate(int descriptor, off_t size)
+{
+    if (std::strcmp(killPoint, "pause") == 0) {
+        ::close(::open(marker, O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+        ::usleep(500000);
+    }
+    return __real_ftruncate(descriptor, size);
+}
 
 int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
 {
@@ -38,13 +69,13 @@ int __wrap_linkat(int fromFolder, const char* from, int toFolder, const char* to
     return __real_linkat(fromFolder, from, toFolder, to, flags);
 }
 
-int __wrap_rename(const char* from, const char* to)
+int __wrap_renameat(int fromFolder, const char* from, int toFolder, const char* to)
 {
     DieAt("rename");
-    return __real_rename(from, to);
+    return __real_renameat(fromFolder, from, toFolder, to);
 }
 
-int __wrap_open(const char* path, int flags, ...)
+int __wrap_openat(int folder, const char* path, int flags, ...)
 {
     mode_t mode = 0;
     if ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) {
@@ -57,17 +88,24 @@ int __wrap_open(const char* path, int flags, ...)
         errno = EOPNOTSUPP;
         return -1;
     }
-    return __real_open(path, flags, mode);
+    return __real_openat(folder, path, flags, mode);
 }
 }
 
 int main(int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
         return 2;
     killPoint = argv[2];
     unnamedRefused = std::strcmp(argv[3], "named") == 0;
+    if (argc == 5)
+        marker = argv[4];
     const std::vector<std::uint8_t> bytes(1024, 0x5A);
-    WriteFileAtomically(argv[1], bytes);
+    try {
+        WriteFileAtomically(argv[1], bytes);
+    } catch (const EFCreateError& error) {
+        std::fputs(error.Message.c_str(), stdout);
+        return 1;
+    }
     return 0;
 }

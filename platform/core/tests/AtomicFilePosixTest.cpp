@@ -6,16 +6,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <grp.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
 
 namespace AtomicFileTests {
@@ -230,7 +235,7 @@ TEST_F(AtomicFileTest, WritingInPlaceOnAFullDiskFailsBeforeAnyOldByteChanges)
     std::sort(names.begin(), names.end());
     ::umount2(disk.c_str(), MNT_DETACH);
 
-    EXPECT_EQ(failure, "Cannot create file \"" + (disk / "palette").string() + "\". " + SysErrorMessage(ENOSPC));
+    EXPECT_EQ(failure, "Cannot replace file \"" + (disk / "palette").string() + "\". " + SysErrorMessage(ENOSPC));
     EXPECT_EQ(after, old);
     EXPECT_EQ(names, (std::vector<std::string>{"filler", "palette"}));
 }
@@ -260,7 +265,7 @@ TEST_F(AtomicFileTest, APieceThatCannotBeWrittenLeavesTheOldFile)
             return error.Message;
         }
     });
-    EXPECT_EQ(failure, "Cannot create file \"" + target.string() + "\". " + SysErrorMessage(EFBIG));
+    EXPECT_EQ(failure, "Cannot replace file \"" + target.string() + "\". " + SysErrorMessage(EFBIG));
     EXPECT_EQ(Contents(target), old);
     EXPECT_EQ(Entries(), std::vector<std::string>{"report"});
 }
@@ -288,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     fs::permissions(folder / "locked", fs::perms::owner_read);
                                     return folder / "locked";
                                 },
-                                SysErrorMessage(EACCES)},
+                                SysErrorMessage(EACCES), "Cannot replace file"},
                     FailureCase{"Folder",
                                 [](const fs::path& folder) {
                                     fs::create_directory(folder / "sub");
@@ -302,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     ReadPipeIfStillBlockedAfter(folder / "pipe", std::chrono::seconds(10));
                                     return folder / "pipe";
                                 },
-                                SysErrorMessage(ENXIO)},
+                                SysErrorMessage(ENXIO), "Cannot write file"},
                     FailureCase{"LinkIntoAMissingFolder",
                                 [](const fs::path& folder) {
                                     fs::create_symlink("missing/palette", folder / "link");
@@ -384,6 +389,257 @@ INSTANTIATE_TEST_SUITE_P(Points, KilledSaveTest,
                                          KillCase{"UnnamedInTheInstantOfItsName", "rename", false, true},
                                          KillCase{"NamedBeforeTheRename", "rename", true, true}),
                          TestNames::CaseName);
+
+// A pipe whose reader leaves in the middle of a save: the save fails with
+// the system's reason instead of the process dying by SIGPIPE.
+TEST_F(AtomicFileTest, APipeWhoseReaderLeftFailsTheSaveWithItsReason)
+{
+    const fs::path pipe = folder_ / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::optional<std::string> failure = RunInChild([&]() -> std::string {
+        const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+        AtomicFileWriter writer(pipe.string());
+        writer.Append(bytes_);
+        ::close(reader);
+        try {
+            writer.Append(bytes_);
+            writer.Commit();
+            return "written";
+        } catch (const EFCreateError& error) {
+            return error.Message;
+        }
+    });
+    EXPECT_EQ(failure, "Cannot write file \"" + pipe.string() + "\". " + SysErrorMessage(EPIPE));
+    EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// The helper's save of 1024 bytes with a fault injected at point; gives how
+// it ended and what it printed.
+struct HelperRun {
+    int status = -1;
+    std::string printed;
+};
+
+HelperRun RunHelper(const fs::path& target, const char* point, const std::string& marker = {})
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(channel[1], STDOUT_FILENO);
+        ::close(channel[0]);
+        ::execl(ATOMIC_FILE_KILL_HELPER, ATOMIC_FILE_KILL_HELPER, target.c_str(), point, "unnamed",
+                marker.empty() ? static_cast<char*>(nullptr) : marker.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(channel[1]);
+    HelperRun run;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        run.printed.append(buffer, std::size_t(got));
+    ::close(channel[0]);
+    ::waitpid(child, &run.status, 0);
+    return run;
+}
+
+// A rename that the folder's flush does not make last can be undone by a
+// power cut: the save that cannot flush its folder has failed, and says so.
+TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedFailsTheSave)
+{
+    const fs::path target = folder_ / "palette";
+    const HelperRun run = RunHelper(target, "folder-flush");
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(run.printed, "Cannot create file \"" + target.string() + "\". " + SysErrorMessage(EIO));
+}
+
+// Whoever owns a folder on the path may swap a folder below it for a link
+// while a save streams: the save still ends in the folder it began in, and
+// the folder the link leads to is not touched.
+TEST_F(AtomicFileTest, AFolderSwappedForALinkDuringTheSaveDoesNotRedirectIt)
+{
+    fs::create_directories(folder_ / "evil" / "sub");
+    fs::create_directory(folder_ / "victim");
+    std::ofstream(folder_ / "victim" / "out", std::ios::binary) << "victim's";
+    AtomicFileWriter writer((folder_ / "evil" / "sub" / "out").string());
+    writer.Append(bytes_);
+    fs::rename(folder_ / "evil" / "sub", folder_ / "evil" / "began");
+    fs::create_directory_symlink("../victim", folder_ / "evil" / "sub");
+    writer.Commit();
+    EXPECT_EQ(Contents(folder_ / "victim" / "out"),
+              (std::vector<std::uint8_t>{'v', 'i', 'c', 't', 'i', 'm', '\'', 's'}));
+    EXPECT_EQ(Contents(folder_ / "evil" / "began" / "out"), bytes_);
+    std::vector<std::string> victims;
+    for (const auto& entry : fs::directory_iterator(folder_ / "victim"))
+        victims.push_back(entry.path().filename().string());
+    EXPECT_EQ(victims, std::vector<std::string>{"out"});
+}
+
+// A folder whose path leaves no room for the temporary file's name beside
+// a path of PATH_MAX: the save works in the folder, not through its path.
+TEST_F(AtomicFileTest, AFolderJustShortOfTheLongestPathIsWritten)
+{
+    fs::path folder = folder_.Path();
+    while (folder.string().size() + 201 < PATH_MAX - 20)
+        folder /= std::string(200, 'd');
+    folder /= std::string(PATH_MAX - 20 - folder.string().size() - 1, 'e');
+    fs::create_directories(folder);
+    const fs::path target = folder / "palette.pal";
+    ASSERT_LT(target.string().size(), std::size_t(PATH_MAX));
+    ASSERT_GT(folder.string().size(), std::size_t(PATH_MAX) - UnfinishedSaveName(0).size());
+    WriteFileAtomically(target.string(), bytes_);
+    EXPECT_EQ(Contents(target), bytes_);
+    Put(target, std::vector<std::uint8_t>(3000, 0xEE));
+    WriteFileAtomically(target.string(), bytes_);
+    EXPECT_EQ(Contents(target), bytes_);
+}
+
+// The flags that chattr sets, for the tests of an append-only folder and an
+// immutable file; false where the file system or the user may not.
+bool SetInodeFlags(const fs::path& path, int add, int remove = 0)
+{
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    int flags = 0;
+    const bool set = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 &&
+                     (flags = (flags | add) & ~remove, ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0);
+    ::close(descriptor);
+    return set;
+}
+
+// The system's own reason reaches the message, not one read into it: a
+// read-only file system and an immutable file are not a refused permission.
+TEST_F(AtomicFileTest, TheSystemsOwnReasonIsReported)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a file system and making a file immutable need root";
+    const fs::path immutable = folder_ / "immutable";
+    Put(immutable, {1, 2});
+    if (!SetInodeFlags(immutable, FS_IMMUTABLE_FL))
+        GTEST_SKIP() << "the test folder's file system has no immutable files: " << std::strerror(errno);
+    const std::string immutableFailure = WriteAsAnotherUser(immutable, bytes_);
+    SetInodeFlags(immutable, 0, FS_IMMUTABLE_FL);
+    EXPECT_EQ(immutableFailure.substr(0, 20), "Cannot replace file ");
+    EXPECT_NE(immutableFailure.find(SysErrorMessage(EPERM)), std::string::npos) << immutableFailure;
+
+    const fs::path disk = folder_ / "disk";
+    fs::create_directory(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=16k,mode=0777") != 0)
+        GTEST_SKIP() << "mounting a tmpfs was refused: " << std::strerror(errno);
+    std::ofstream(disk / "palette") << "old";
+    ::chmod((disk / "palette").c_str(), 0666);
+    ::chmod(folder_.Path().c_str(), 0755);
+    const bool readOnly = ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    const std::string failure = readOnly ? WriteAsAnotherUser(disk / "palette", bytes_) : "";
+    ::umount2(disk.c_str(), MNT_DETACH);
+    ASSERT_TRUE(readOnly) << "the tmpfs could not be made read-only";
+    EXPECT_NE(failure.find(SysErrorMessage(EROFS)), std::string::npos) << failure;
+}
+
+// Writers at once to a hard-linked file, which is written in place: one
+// that comes while another writes waits for it, so the last wins whole
+// instead of the two mixing (here the second's bytes padded to the first's
+// length with zeros).
+TEST_F(AtomicFileTest, WritersAtOnceToAHardLinkedFileLeaveOneWholeVersion)
+{
+    const fs::path target = folder_ / "palette";
+    Put(target, {9});
+    fs::create_hard_link(target, folder_ / "other");
+    const fs::path marker = folder_.Path().parent_path() / (folder_.Path().filename().string() + ".writing");
+    HelperRun first;
+    std::thread helper([&] { first = RunHelper(target, "pause", marker.string()); });
+    for (int wait = 0; wait < 1000 && !fs::exists(marker); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool paused = fs::exists(marker);
+    if (paused)
+        WriteFileAtomically(target.string(), bytes_);
+    helper.join();
+    fs::remove(marker);
+    ASSERT_TRUE(paused) << "the first writer never reached its pause";
+    EXPECT_EQ(first.status, 0) << first.printed;
+    EXPECT_EQ(Contents(target), bytes_);
+    EXPECT_EQ(Contents(folder_ / "other"), bytes_);
+}
+
+// The access list (with an entry for user 65534, which widens the mask to
+// rw-) and an extended attribute of the user's own stay with the file a save
+// replaces, and the group's own entry stays r--.
+TEST_F(AtomicFileTest, AReplacedFileKeepsItsAccessListAndExtendedAttributes)
+{
+    const fs::path target = folder_ / "palette";
+    Put(target, {9});
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    // The kernel's form of an access list: a version, then entries of a tag,
+    // the permissions and the user or group they are for.
+    std::vector<std::uint8_t> list = {2, 0, 0, 0};  // version 2, little-endian
+    auto entry = [&](std::uint16_t tag, std::uint16_t permissions, std::uint32_t id) {
+        for (int byte = 0; byte < 2; ++byte)
+            list.push_back(std::uint8_t(tag >> (8 * byte)));
+        for (int byte = 0; byte < 2; ++byte)
+            list.push_back(std::uint8_t(permissions >> (8 * byte)));
+        for (int byte = 0; byte < 4; ++byte)
+            list.push_back(std::uint8_t(id >> (8 * byte)));
+    };
+    constexpr std::uint32_t NoId = 0xFFFFFFFF;
+    entry(0x01, 6, NoId);       // the owner: rw-
+    entry(0x02, 6, OtherUser);  // user 65534: rw-
+    entry(0x04, 4, NoId);       // the owning group: r--
+    entry(0x10, 6, NoId);       // the mask: rw-
+    entry(0x20, 4, NoId);       // others: r--
+    if (::setxattr(target.c_str(), "system.posix_acl_access", list.data(), list.size(), 0) != 0 ||
+        ::setxattr(target.c_str(), "user.x", "1", 1, 0) != 0)
+        GTEST_SKIP() << "the test folder's file system keeps no access lists or user attributes: "
+                     << std::strerror(errno);
+    auto attribute = [&](const char* name) {
+        std::vector<std::uint8_t> value(256);
+        const ssize_t size = ::getxattr(target.c_str(), name, value.data(), value.size());
+        value.resize(std::size_t(std::max<ssize_t>(size, 0)));
+        return value;
+    };
+    const std::vector<std::uint8_t> listBefore = attribute("system.posix_acl_access");
+    const mode_t modeBefore = StatusOf(target).st_mode;
+    WriteFileAtomically(target.string(), bytes_);
+    EXPECT_EQ(Contents(target), bytes_);
+    EXPECT_EQ(attribute("system.posix_acl_access"), listBefore);
+    EXPECT_EQ(attribute("user.x"), std::vector<std::uint8_t>{'1'});
+    EXPECT_EQ(StatusOf(target).st_mode, modeBefore);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"palette"});
+}
+
+// A folder whose names can be added but never removed (chattr +a): a new
+// file is created there and an old one written, and no leftover that
+// nothing could delete is made.
+TEST_F(AtomicFileTest, AnAppendOnlyFolderTakesNewAndReplacedFilesWithoutLeftovers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder append-only";
+    const fs::path folder = folder_ / "append-only";
+    fs::create_directory(folder);
+    std::ofstream(folder / "old", std::ios::binary) << std::string(3000, 'o');
+    if (!SetInodeFlags(folder, FS_APPEND_FL))
+        GTEST_SKIP() << "the test folder's file system has no append-only folders: " << std::strerror(errno);
+    std::string failures;
+    for (const char* name : {"new", "old"})
+        try {
+            WriteFileAtomically((folder / name).string(), bytes_);
+        } catch (const EFCreateError& error) {
+            failures += error.Message + "\n";
+        }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::uint8_t> created =
+        fs::exists(folder / "new") ? Contents(folder / "new") : std::vector<std::uint8_t>{};
+    const std::vector<std::uint8_t> replaced = Contents(folder / "old");
+    SetInodeFlags(folder, 0, FS_APPEND_FL);
+    EXPECT_EQ(failures, "");
+    EXPECT_EQ(names, (std::vector<std::string>{"new", "old"}));
+    EXPECT_EQ(created, bytes_);
+    EXPECT_EQ(replaced, bytes_);
+}
 
 }  // namespace
 }  // namespace AtomicFileTests

@@ -111,7 +111,7 @@ TEST_P(AtomicFileFailureTest, RaisesAndChangesNothing)
         WriteFileAtomically(target.string(), bytes_);
         FAIL() << "write succeeded";
     } catch (const EFCreateError& error) {
-        EXPECT_EQ(error.Message, "Cannot create file \"" + target.string() + "\". " + GetParam().reason);
+        EXPECT_EQ(error.Message, GetParam().doing + " \"" + target.string() + "\". " + GetParam().reason);
     }
     EXPECT_EQ(Entries(), before);
     if (regular) {

@@ -44,6 +44,7 @@ struct FailureCase {
     const char* name;
     std::function<fs::path(const fs::path& folder)> prepare;  // returns the path to save to
     std::string reason;
+    std::string doing = "Cannot create file";  // what the message says was being done
 };
 
 // Each system instantiates it with the failures and texts of its own.

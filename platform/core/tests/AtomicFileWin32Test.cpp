@@ -22,7 +22,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     SetFileAttributesA((folder / "locked").string().c_str(), FILE_ATTRIBUTE_READONLY);
                                     return folder / "locked";
                                 },
-                                SystemText(ERROR_ACCESS_DENIED)},
+                                SystemText(ERROR_ACCESS_DENIED), "Cannot replace file"},
                     FailureCase{"Folder",
                                 [](const fs::path& folder) {
                                     fs::create_directory(folder / "sub");

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Checks the Debian package that make deb built: lintian finds no error or
+# warning; it installs (apt-get as root, else unpacked with dpkg -x into a
+# temporary root) and its viewer, started in Xvfb, walks its samples; every
+# artefact carries the version of CMake's project(); removing it leaves
+# nothing of it behind.
+#   test-deb.sh DEB_DIR WINDOWS_BUILD_DIR
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+deb_dir=$(cd "$1" && pwd)
+windows_build=$(cd "$2" && pwd)
+version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+deb="$deb_dir/palette-viewer_$version-1_$arch.deb"
+
+work=$(mktemp -d)
+# apt-get reads the package as the user _apt.
+chmod 755 "$work"
+pids=()
+installed_here=no
+failed_shot_name=palette-viewer-deb-failed-shot.png
+# shellcheck source=../palette_viewer/tests/window_checks.sh
+source "$source_dir/palette_viewer/tests/window_checks.sh"
+finish() {
+  local status=$?
+  end_processes_and_work
+  if [ "$installed_here" = yes ]; then
+    apt-get purge -y -qq palette-viewer >/dev/null 2>&1 || true
+  fi
+  exit $status
+}
+trap finish EXIT
+
+[ -f "$deb" ] || fail "no $deb: make deb names its package after project()'s version $version"
+
+echo "== lintian"
+lintian --display-info --pedantic --show-overrides "$deb_dir/palette-viewer_$version-1_$arch.changes" >"$work/lintian.log" 2>&1 ||
+  fail "lintian failed: $(cat "$work/lintian.log")"
+cat "$work/lintian.log"
+! grep -E '^[EW]: ' "$work/lintian.log" || fail "lintian reports the errors or warnings above"
+echo "no error and no warning"
+
+echo "== The package installs"
+if [ "$(id -u)" -eq 0 ]; then
+  ! dpkg-query -W -f='${Status}' palette-viewer 2>/dev/null | grep -q 'installed' ||
+    fail "palette-viewer is installed on this machine already; this test would replace and remove it"
+  cp "$deb" "$work/"
+  # The folders of the package that exist before: other packages' too.
+  dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\.||; s|/$||' | grep -v '^$' >"$work/contents"
+  while read -r path; do [ -d "$path" ] && echo "$path"; done <"$work/contents" >"$work/folders-before"
+  if ! dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok installed'; then
+    apt-get -o DPkg::Lock::Timeout=300 update -qq
+  fi
+  installed_here=yes
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 install -y -qq "$work/$(basename "$deb")" \
+    >"$work/apt.log" 2>&1 || fail "apt-get install: $(cat "$work/apt.log")"
+  dpkg -L palette-viewer | grep -vx "/." >"$work/listed"
+  root=""
+  echo "apt-get installed $(basename "$deb"), dpkg lists $(wc -l <"$work/listed") paths"
+else
+  root="$work/root"
+  dpkg -x "$deb" "$root"
+  echo "not root: unpacked into $root"
+fi
+[ "$(readlink "$root/usr/bin/palette-viewer")" = ../lib/palette-viewer/palette-viewer ] ||
+  fail "/usr/bin/palette-viewer is not the link to the viewer: $(ls -l "$root/usr/bin/palette-viewer")"
+[ -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')" ] || fail "the package holds files not owned by root"
+grep -qx "Exec=/usr/bin/palette-viewer" "$root/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
+  fail "the desktop entry does not start /usr/bin/palette-viewer"
+dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "Depends lacks qt6-wayland: $(dpkg-deb -f "$deb" Depends)"
+for program in palette-extract palette-viewer; do
+  readelf -d "$root/usr/bin/$program" | grep -q 'BIND_NOW' || fail "$program is not linked with BIND_NOW"
+  [ -z "$(readelf -S "$root/usr/bin/$program" | grep '\.debug_info')" ] || fail "$program is not stripped"
+done
+[ -f "$deb_dir/palette-viewer-dbgsym_$version-1_$arch.deb" ] || fail "no -dbgsym package beside it"
+echo "the link, root's samples, the desktop entry, Depends, BIND_NOW, stripped with a -dbgsym package"
+
+echo "== One version everywhere: $version"
+metainfo="$root/usr/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli validate --pedantic"
+versions="package $(dpkg-deb -f "$deb" Version)
+palette-extract --version: $("$root/usr/bin/palette-extract" --version)
+AppStream release: $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo")
+zip: $(cd "$windows_build" && ls palette-viewer-*-win32.zip)"
+# The VERSIONINFO resource: the fixed part's numbers and the texts.
+for exe in palette-viewer.exe palette-extract.exe; do
+  versions+="
+$exe $(python3 - "$windows_build/$exe" <<'EOF'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+# VS_FIXEDFILEINFO: its signature, the structure's version, then the file
+# version's high and low words and the product version's.
+at = data.find(struct.pack("<I", 0xFEEF04BD))
+_, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<6I", data, at)
+def text(ms, ls):
+    return "%d.%d.%d.%d" % (ms >> 16, ms & 0xFFFF, ls >> 16, ls & 0xFFFF)
+def value(key):
+    key = (key + "\0").encode("utf-16-le")
+    start = data.find(key) + len(key)
+    start += (4 - start % 4) % 4  # the value starts on a 32-bit boundary
+    end = data.find("\0".encode("utf-16-le"), start)
+    while (end - start) % 2:
+        end = data.find("\0".encode("utf-16-le"), end + 1)
+    return data[start:end].decode("utf-16-le")
+print("fixed", text(file_ms, file_ls), text(product_ms, product_ls),
+      "FileVersion", value("FileVersion"), "ProductVersion", value("ProductVersion"),
+      "OriginalFilename", value("OriginalFilename"))
+EOF
+)"
+done
+echo "$versions"
+expected="package $version-1
+palette-extract --version: palette-extract $version
+AppStream release: $version
+zip: palette-viewer-$version-win32.zip
+palette-viewer.exe fixed $version.0 $version.0 FileVersion $version ProductVersion $version OriginalFilename palette-viewer.exe
+palette-extract.exe fixed $version.0 $version.0 FileVersion $version ProductVersion $version OriginalFilename palette-extract.exe"
+[ "$versions" = "$expected" ] || fail "the versions differ: $(diff <(echo "$expected") <(echo "$versions"))"
+echo "all agree"
+
+echo "== The installed viewer walks its samples in Xvfb"
+genew="$root/usr/lib/palette-viewer/genew"
+last=$("$root/usr/bin/palette-extract" --list "$genew" | tail -n1 | sed 's/: bitmap.*//; s/.*[\\/]//')
+start_display
+mkdir -p "$work/home"
+(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "$root/usr/bin/palette-viewer") >"$work/viewer.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1: $(cat "$work/viewer.log")"
+xdotool mousemove --window "$window" 30 24 click 1
+wait_for_caption "$window" "$last"
+kill "$viewer_pid"
+wait "$viewer_pid" 2>/dev/null || true
+echo "caption $last"
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "== Removed, it leaves nothing"
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=300 purge -y -qq palette-viewer >"$work/apt.log" 2>&1 ||
+    fail "apt-get purge: $(cat "$work/apt.log")"
+  installed_here=no
+  left=$(while read -r path; do
+    if [ -e "$path" ] || [ -L "$path" ]; then grep -qxF -- "$path" "$work/folders-before" || echo "$path"; fi
+  done <"$work/listed")
+  [ -z "$left" ] || fail "left after the purge: $left"
+  echo "every path that dpkg -L listed is gone, but the folders that were there before"
+fi
