@@ -13,21 +13,25 @@ const char* const PaletteExtractHelp =
 Writes the colour table of bitmaps as palette files, exactly as the files
 hold it, or lists, compares or checks them. A PATH is a picture file or a
 folder; a folder's entries are taken in the file system's own order, as the
-viewer's Load takes them.
+viewer's Load takes them. A PATH of "-" is standard input, its kind told by
+its content.
 
 Options:
   -o, --output=FILE
                Where to write; "-" is standard output. With one picture
                file, the default is its file name with the format's
                extension added, in the current folder (art/hero.bmp gives
-               hero.bmp.pal), never beside the picture, where it would stop
-               the next Load; FILE may be a folder to put it in. With
+               hero.bmp.pal); run in the picture's own folder, that puts it
+               beside the picture, where the next Load or --merge of that
+               folder stops at it. FILE may be a folder to put it in. With
                several inputs or a folder, FILE must be an existing folder,
-               not one that is read, and gets one palette per input;
-               --merge then writes to standard output by default. --list,
-               --compare and --check write to standard output by default.
-               An output that is one of the inputs under any name (a link,
-               "./", a hard link) is refused, and nothing is written.
+               not one that is read, and gets one palette per input, in
+               the same tree of folders with -r; --merge then writes to
+               standard output by default. --list, --compare and --check
+               write to standard output by default. An output that is one
+               of the inputs under any name (a link, "./", a hard link) is
+               refused, and nothing is written. A binary palette is not
+               written to a terminal: give -o FILE or send it to a pipe.
   -f, --format=FORMAT
                one of these names, in any case:
                rgbquad (default): the viewer's 1024-byte palette file
@@ -53,6 +57,18 @@ Options:
                optimisation table of a 16-, 24- or 32-bit one, every entry
                in order, all four bytes. Without it, a bitmap whose table
                Load does not copy is an error.
+  -r, --recursive
+               Read a folder's subfolders too, depth first, each folder's
+               entries in the file system's order, with names below the
+               PATH (art/sub/hero.bmp). Without it, a subfolder is skipped
+               with a notice and the exit status is 1; --check takes it as
+               the entry that stops Load. A link to a folder is not
+               followed. --merge walks one folder, as Load does: no -r.
+  -L, --follow With -r: follow links to folders too; a folder met again
+               (a loop) is reported once and skipped.
+  -j, --jobs=N Read N files at a time (1 to 1024); the default is one for
+               each core that the process may use. The output, the
+               messages and the exit status are the same for any N.
   --merge      One palette: what Save Palette writes after Load has walked
                the inputs in this order, starting from all zeros. When a
                file would stop the walk, nothing is written.
@@ -82,7 +98,9 @@ Besides the pictures that Load reads, a PATH may be a palette file of any
 of the formats above (a raw .pal of 768 or 1024 bytes is rgb or rgbquad),
 an indexed PNG, a GIF, a PCX or a colour-mapped TGA picture: extracting,
 --list and --compare read its colour table, so -f converts between them.
-A file's kind is told by its content first, then by its extension.
+A file's kind is told by its content first, then by its extension. A pipe
+or device named as a PATH is read for what comes, as "-" is; one met in a
+folder is refused, as Load cannot read it.
 --merge and --check take only the pictures that Load takes. The entries'
 names (gpl, ase, aco) and their transparency (a PNG's tRNS, a GIF's
 transparent index, a TGA's or Paint.NET's alpha, an ACT's transparent
