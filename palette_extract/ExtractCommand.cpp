@@ -15,6 +15,7 @@
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
 #include "SysUtils.h"
+#include "UsedColours.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -217,9 +218,15 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(std::size_t input)
 PaletteInput Command::TableToExtract(std::size_t input)
 {
     const std::string& path = inputs_->Name(input);
-    if (inputs_->IsStream(input))
+    if (inputs_->IsStream(input)) {
+        // The pixels that --used counts are read from a file by its name.
+        if (options_.used)
+            throw Exception("--used reads files, not a stream");
         return std::get<PaletteInput>(inputs_->Read(input));
+    }
     inputs_->RequireReachable(input);
+    if (options_.used)
+        return UsedColours(path);
     if (!LoadReadsFile(path))
         return ReadPaletteInputFile(path);
     if (options_.stored)

@@ -57,6 +57,12 @@ Options:
                optimisation table of a 16-, 24- or 32-bit one, every entry
                in order, all four bytes. Without it, a bitmap whose table
                Load does not copy is an error.
+  --used       Write the colours that the picture's pixels use: those of
+               a truecolour PNG, TGA or BMP in the order they first
+               appear, row by row from the top, at most 256; the entries
+               that the pixels of an indexed one (and of a GIF) use, in
+               index order. The exact palette of a sprite saved as
+               truecolour.
   -r, --recursive
                Read a folder's subfolders too, depth first, each folder's
                entries in the file system's order, with names below the
@@ -107,11 +113,11 @@ transparent index, a TGA's or Paint.NET's alpha, an ACT's transparent
 index) go into the formats that hold them; --list shows the transparency.
 CMYK and Lab swatches are refused: no exact conversion to RGB exists.
 
-Only --check reads pixels. Messages for bad files go to standard error as
-"NAME: message". In text, a control character in a name shows as \t, \n,
-\r or \xHH for each of its bytes, so that no name can forge a line or act
-on the terminal. Exit status: 0 when every file succeeded, 1 when any file
-failed, 2 for a usage error.
+Only --check and --used read pixels. Messages for bad files go to
+standard error as "NAME: message". In text, a control character in a name
+shows as \t, \n, \r or \xHH for each of its bytes, so that no name can
+forge a line or act on the terminal. Exit status: 0 when every file
+succeeded, 1 when any file failed, 2 for a usage error.
 )";
 
 const char* const ShortUsage = "Usage: palette-extract [OPTIONS] PATH...\nTry 'palette-extract --help'.\n";
@@ -147,6 +153,7 @@ enum LongOnlyOption : int {
     AgainstFirstOption,
     FailOnDiffOption,
     SwatchSizeOption,
+    UsedOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -169,6 +176,7 @@ constexpr option LongOptions[] = {
     {"against-first", no_argument, nullptr, AgainstFirstOption},
     {"fail-on-diff", no_argument, nullptr, FailOnDiffOption},
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
+    {"used", no_argument, nullptr, UsedOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -235,6 +243,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     std::vector<std::string> words = {"palette-extract"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -297,6 +306,9 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case SwatchSizeOption:
             options.swatchSize = SwatchSize(optarg);
             break;
+        case UsedOption:
+            options.used = true;
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -316,6 +328,10 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("--json goes with --list only");
     if (options.stored && options.mode != Mode::Extract)
         throw UsageError(std::string("--stored does not go with ") + ModeOption(options.mode));
+    if (options.used && options.mode != Mode::Extract)
+        throw UsageError(std::string("--used does not go with ") + ModeOption(options.mode));
+    if (options.used && options.stored)
+        throw UsageError("--used and --stored exclude each other");
     if (options.swatchSize != 0 && options.format != PaletteFormat::Png)
         throw UsageError("--swatch-size goes with -f png only");
     // Load walks one folder, and reads files only.

@@ -66,6 +66,7 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     std::uint64_t offset = ScreenDescriptorEnd;
     if (HasTable(screenPacked)) {
         global = PaletteInput{InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked), "global table"};
+        global->tableOffset = ScreenDescriptorEnd;
         offset += 3 * TableEntries(screenPacked);
     }
     // The transparent index of the first image, from the graphic control
@@ -123,10 +124,15 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     }
     // The first image's pixels index its own table: read past the global one, a
     // local table that the file cuts short fails the file.
-    if (localOffset)
-        return withTransparency(
-            {InputKind::Gif, TableAt(source, *localOffset, localPacked), "local table of the first image"});
+    if (localOffset) {
+        PaletteInput local{InputKind::Gif, TableAt(source, *localOffset, localPacked), "local table of the first image"};
+        local.tableOffset = *localOffset;
+        return withTransparency(std::move(local));
+    }
     if (global)
         return std::move(*global);
-    RaiseInvalid(Gif, "more than " + std::to_string(Limits::MaxChunksBeforeTable) + " blocks before the first image");
+    // A named count: GCC 12 sees a false overlap (-Wrestrict) in a literal
+    // plus a temporary string.
+    const std::string limit = std::to_string(Limits::MaxChunksBeforeTable);
+    RaiseInvalid(Gif, "more than " + limit + " blocks before the first image");
 }
