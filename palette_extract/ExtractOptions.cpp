@@ -33,7 +33,7 @@ Options:
                refused, and nothing is written. A binary palette is not
                written to a terminal: give -o FILE or send it to a pipe.
   -f, --format=FORMAT
-               one of these names, in any case:
+               The palette format, one of these names, in any case:
                rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
                act:  Adobe Color Table, 768 bytes; 772 with the count
@@ -62,7 +62,8 @@ Options:
                appear, row by row from the top, at most 256; the entries
                that the pixels of an indexed one (and of a GIF) use, in
                index order. The exact palette of a sprite saved as
-               truecolour.
+               truecolour. A picture of more colours is an error that
+               says how many it has.
   -r, --recursive
                Read a folder's subfolders too, depth first, each folder's
                entries in the file system's order, with names below the
@@ -70,9 +71,11 @@ Options:
                with a notice and the exit status is 1; --check takes it as
                the entry that stops Load. A link to a folder is not
                followed. --merge walks one folder, as Load does: no -r.
-  -L, --follow With -r: follow links to folders too; a folder met again
+  -L, --follow
+               With -r: follow links to folders too; a folder met again
                (a loop) is reported once and skipped.
-  -j, --jobs=N Read N files at a time (1 to 1024); the default is one for
+  -j, --jobs=N
+               Read N files at a time (1 to 1024); the default is one for
                each core that the process may use. The output, the
                messages and the exit status are the same for any N.
   --merge      One palette: what Save Palette writes after Load has walked
@@ -96,7 +99,7 @@ Options:
                With --compare: exit status 1 when the tables differ.
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show.
-  -h, --help   Print this text.
+  -h, --help   Print the usage text.
   -V, --version
                Print the version.
 

@@ -125,7 +125,8 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     // The first image's pixels index its own table: read past the global one, a
     // local table that the file cuts short fails the file.
     if (localOffset) {
-        PaletteInput local{InputKind::Gif, TableAt(source, *localOffset, localPacked), "local table of the first image"};
+        PaletteInput local{InputKind::Gif, TableAt(source, *localOffset, localPacked),
+                           "local table of the first image"};
         local.tableOffset = *localOffset;
         return withTransparency(std::move(local));
     }
