@@ -28,7 +28,7 @@ Options:
                An output that is one of the inputs under any name (a link,
                "./", a hard link) is refused, and nothing is written.
   -f, --format=FORMAT
-               one of these names, in any case:
+               The palette format, one of these names, in any case:
                rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
                act:  Adobe Color Table, 768 bytes; 772 with the count
@@ -57,7 +57,8 @@ Options:
                appear, row by row from the top, at most 256; the entries
                that the pixels of an indexed one (and of a GIF) use, in
                index order. The exact palette of a sprite saved as
-               truecolour.
+               truecolour. A picture of more colours is an error that
+               says how many it has.
   --merge      One palette: what Save Palette writes after Load has walked
                the inputs in this order, starting from all zeros. When a
                file would stop the walk, nothing is written.
@@ -79,7 +80,7 @@ Options:
                With --compare: exit status 1 when the tables differ.
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show.
-  -h, --help   Print this text.
+  -h, --help   Print the usage text.
   -V, --version
                Print the version.
 
