@@ -55,7 +55,7 @@ std::string AnsiPathOfWide(const wchar_t* path)
 {
     const std::wstring wide = path;
     bool lossy = false;
-    const std::string ansi = AnsiOfWide(wide, lossy);
+    std::string ansi = AnsiOfWide(wide, lossy);
     if (!lossy)
         return ansi;
     const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
