@@ -80,12 +80,14 @@ test-deb:
 	scripts/test-deb.sh $(DEB_DIR) $(WINDOWS_BUILD_DIR)
 
 # palette-extract against the programs its files meet: pictures that Pillow
-# and ImageMagick write are read here equal to Pillow's getpalette(), and the
-# palettes written here are loaded by GIMP 2.10, every entry compared: GIMP
-# palettes in batch mode, JASC, ACT and RIFF through GIMP's Import Palette
-# dialog on an Xvfb display of its own.
+# and ImageMagick write are read here equal to Pillow's getpalette(), PNG
+# swatch images are opened by Pillow, .ase, .aco and .gpl palettes are loaded
+# by Krita 5.1 through kritarunner, and the palettes written here are loaded
+# by GIMP 2.10, every entry compared: GIMP palettes in batch mode, JASC, ACT,
+# .aco and RIFF through GIMP's Import Palette dialog on an Xvfb display of
+# its own.
 test-interop: build
-	@scripts/install-deps.sh gimp python3-pil imagemagick
+	@scripts/install-deps.sh gimp python3-pil imagemagick krita python3-pyqt5
 	scripts/test-interop.py $(BUILD_DIR)
 
 # Google Benchmark, Pillow, valgrind (for profiling a case) and the XTEST
@@ -164,3 +166,46 @@ fuzz:
 	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS) -fsanitize=fuzzer-no-link"
 	cmake --build $(FUZZ_DIR) -j $(JOBS)
 	scripts/run-fuzzers.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_WORKERS)
+
+
+# The house rules, each checked by .ci/run. The formatting of every tracked C
+# and C++ file against .clang-format, by the clang-format of Debian 12.
+.PHONY: check-format check-warnings lint
+CLANG_FORMAT := clang-format-14
+
+check-format:
+	@scripts/install-deps.sh clang-format-14 git
+	git ls-files -z '*.c' '*.cpp' '*.h' | xargs -0 $(CLANG_FORMAT) --dry-run -Werror
+
+# Everything, the benchmarks and the fuzz targets too, built with warnings as
+# errors by g++, by clang and by MinGW-w64, each in a folder of its own. The
+# compile databases of the last two are what `make lint` reads.
+WERROR_PACKAGES := $(CLANG_PACKAGES) libfuzzer-14-dev libbenchmark-dev libxtst-dev
+WERROR_GCC_DIR := build-werror-gcc
+WERROR_CLANG_DIR := build-werror-clang
+WERROR_WINDOWS_DIR := build-werror-win32
+WERROR_CONFIGURE := -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_WERROR=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+CONFIGURE_WERROR_CLANG := cmake -S . -B $(WERROR_CLANG_DIR) $(WERROR_CONFIGURE) -DCMAKE_C_COMPILER=clang-14 \
+  -DCMAKE_CXX_COMPILER=clang++-14 -DPALETTE_VIEWER_FUZZ=ON
+CONFIGURE_WERROR_WINDOWS := cmake -S . -B $(WERROR_WINDOWS_DIR) $(WERROR_CONFIGURE) \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DPALETTE_VIEWER_WITH_QT=OFF -DPALETTE_VIEWER_WITH_WIN32=ON
+
+check-warnings:
+	@scripts/install-deps.sh $(WERROR_PACKAGES)
+	@scripts/install-deps.sh --windows
+	cmake -S . -B $(WERROR_GCC_DIR) $(WERROR_CONFIGURE) -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+	cmake --build $(WERROR_GCC_DIR) -j $(JOBS)
+	$(CONFIGURE_WERROR_CLANG)
+	cmake --build $(WERROR_CLANG_DIR) -j $(JOBS)
+	$(CONFIGURE_WERROR_WINDOWS)
+	cmake --build $(WERROR_WINDOWS_DIR) -j $(JOBS)
+
+# clang-tidy with the checks of .clang-tidy over every source, with the flags
+# of the clang build, or of the Windows build for what only it compiles. It
+# needs the two builds configured, not built.
+lint:
+	@scripts/install-deps.sh $(WERROR_PACKAGES) clang-tidy-14 python3 git
+	@scripts/install-deps.sh --windows
+	$(CONFIGURE_WERROR_CLANG)
+	$(CONFIGURE_WERROR_WINDOWS)
+	scripts/lint.sh $(WERROR_CLANG_DIR) $(WERROR_WINDOWS_DIR) $(JOBS)

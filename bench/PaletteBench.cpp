@@ -39,7 +39,7 @@ std::uint64_t FileBytes(const fs::path& file)
     return fs::file_size(file);
 }
 
-void HeaderAndTable(benchmark::State& state, fs::path file)
+void HeaderAndTable(benchmark::State& state, const fs::path& file)
 {
     const std::string path = file.string();
     for (auto _ : state) {
@@ -52,7 +52,7 @@ void HeaderAndTable(benchmark::State& state, fs::path file)
 
 // The viewer's own load: the picture kind by extension, then the reader,
 // into a bitmap that an image control can show.
-void FullLoad(benchmark::State& state, fs::path file)
+void FullLoad(benchmark::State& state, const fs::path& file)
 {
     const std::string path = file.string();
     for (auto _ : state) {
@@ -64,7 +64,7 @@ void FullLoad(benchmark::State& state, fs::path file)
 }
 
 // What a Qt program would write for the same result: 32-bit pixels.
-void QtLoadToRgb32(benchmark::State& state, fs::path file)
+void QtLoadToRgb32(benchmark::State& state, const fs::path& file)
 {
     const QString path = QString::fromStdString(file.string());
     for (auto _ : state) {
@@ -84,7 +84,7 @@ enum class Grid {
     TableAlone,   // DrawRDGQuadArray
 };
 
-void GridDraw(benchmark::State& state, fs::path file, Grid grid)
+void GridDraw(benchmark::State& state, const fs::path& file, Grid grid)
 {
     // Never shown: the draw alone, with no window to invalidate.
     TForm1 form(nullptr);
@@ -101,7 +101,7 @@ void GridDraw(benchmark::State& state, fs::path file, Grid grid)
 
 // One entry of the walk without the window: load, the grid over the picture,
 // the table read and the grid alone, on a form that is never shown.
-void DecodeAndGrids(benchmark::State& state, fs::path folder)
+void DecodeAndGrids(benchmark::State& state, const fs::path& folder)
 {
     const std::vector<fs::path> files = FilesOf(folder);
     TForm1 form(nullptr);
@@ -117,7 +117,7 @@ void DecodeAndGrids(benchmark::State& state, fs::path folder)
 
 // Load on the shown window, then the event processing that the message loop
 // does after the click; reported per entry.
-void Walk(benchmark::State& state, fs::path viewerFolder, int entries)
+void Walk(benchmark::State& state, const fs::path& viewerFolder, int entries)
 {
     Application->SetExeName((viewerFolder / "palette-viewer").string());
     std::string failure;
@@ -145,7 +145,7 @@ void Walk(benchmark::State& state, fs::path viewerFolder, int entries)
 }
 
 // Save Palette past its dialog: the atomic write of the 1024 bytes.
-void SavePalette(benchmark::State& state, fs::path folder)
+void SavePalette(benchmark::State& state, const fs::path& folder)
 {
     const std::string path = (folder / "palette.pal").string();
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(CurrentPalette.data());

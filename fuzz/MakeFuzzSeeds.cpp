@@ -147,7 +147,11 @@ Seeds PaletteSeeds()
     using namespace PaletteImageBytes;
     const auto table256 = DistinctTable(256);
     const auto table16 = DistinctTable(16);
-    const Palette palette = PaletteOfTable(table16, "seed");
+    Palette palette = PaletteOfTable(table16, "seed");
+    // Names and transparency, for the formats that hold them.
+    palette.entryNames = {"Sky", "Gr\xC3\xBCn", "", "Brush \xF0\x9F\x96\x8C"};
+    palette.alpha.assign(16, 0xFF);
+    palette.alpha[2] = 0;
     auto encoded = [&](PaletteFormat format) {
         const std::vector<std::uint8_t> bytes = EncodePalette(format, palette);
         return Bytes(bytes.begin(), bytes.end());
@@ -174,6 +178,11 @@ Seeds PaletteSeeds()
         {"palette.act", encoded(PaletteFormat::Act)},
         {"palette.rgb", encoded(PaletteFormat::Rgb)},
         {"palette.rgbquad", encoded(PaletteFormat::RgbQuad)},
+        {"palette.paintnet", encoded(PaletteFormat::PaintNet)},
+        {"palette.hex", encoded(PaletteFormat::Hex)},
+        {"palette.ase", encoded(PaletteFormat::Ase)},
+        {"palette.aco", encoded(PaletteFormat::Aco)},
+        {"palette.png", encoded(PaletteFormat::Png)},
     };
 }
 

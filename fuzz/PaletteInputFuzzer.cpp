@@ -1,5 +1,6 @@
 // Hostile bytes through every reader of palette-extract's other inputs
-// (palette files, and the tables of PNG, GIF, PCX and TGA pictures), and
+// (palette and swatch files, and the tables of PNG, GIF, PCX and TGA
+// pictures, with their names and transparency), and
 // through the choice of reader by content and extension.
 #include "HostileBytes.h"
 #include "Limits.h"
@@ -14,14 +15,17 @@ using HostileBytes::Require;
 
 namespace {
 
-constexpr std::array Kinds{InputKind::Bitmap, InputKind::Png,     InputKind::Gif, InputKind::Pcx,
-                           InputKind::Tga,    InputKind::RgbQuad, InputKind::Rgb, InputKind::Act,
-                           InputKind::Jasc,   InputKind::Gpl,     InputKind::Riff};
-constexpr std::array<const char*, 6> Extensions{"", "pal", "act", "tga", "pcx", "gpl"};
+constexpr std::array Kinds{InputKind::Bitmap,  InputKind::Png,      InputKind::Gif, InputKind::Pcx,  InputKind::Tga,
+                           InputKind::RgbQuad, InputKind::Rgb,      InputKind::Act, InputKind::Jasc, InputKind::Gpl,
+                           InputKind::Riff,    InputKind::PaintNet, InputKind::Hex, InputKind::Ase,  InputKind::Aco};
+constexpr std::array<const char*, 10> Extensions{"", "pal", "act", "tga", "pcx", "gpl", "txt", "hex", "ase", "aco"};
 
 void Check(const PaletteInput& input)
 {
     Require(input.table.size() <= Limits::MaxColorTableEntries, "at most 256 entries");
+    // Names and alpha, where a file has them, are one for each entry.
+    Require(input.names.empty() || input.names.size() == input.table.size(), "a name for each entry");
+    Require(input.alpha.empty() || input.alpha.size() == input.table.size(), "an alpha for each entry");
     // Only a bitmap and the viewer's own file carry a fourth byte of their own.
     if (input.kind == InputKind::Bitmap || input.kind == InputKind::RgbQuad)
         return;

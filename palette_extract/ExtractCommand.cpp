@@ -14,6 +14,7 @@
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
 #include "SysUtils.h"
+#include "UsedColours.h"
 
 #include <algorithm>
 #include <functional>
@@ -190,6 +191,8 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(std::size_t input)
 
 PaletteInput Command::TableToExtract(const std::string& path)
 {
+    if (options_.used)
+        return UsedColours(path);
     if (!LoadReadsFile(path))
         return ReadPaletteInputFile(path);
     if (options_.stored)

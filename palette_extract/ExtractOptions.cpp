@@ -28,7 +28,7 @@ Options:
                An output that is one of the inputs under any name (a link,
                "./", a hard link) is refused, and nothing is written.
   -f, --format=FORMAT
-               one of these names, in any case:
+               The palette format, one of these names, in any case:
                rgbquad (default): the viewer's 1024-byte palette file
                rgb:  768 bytes of red, green, blue
                act:  Adobe Color Table, 768 bytes; 772 with the count
@@ -52,6 +52,13 @@ Options:
                optimisation table of a 16-, 24- or 32-bit one, every entry
                in order, all four bytes. Without it, a bitmap whose table
                Load does not copy is an error.
+  --used       Write the colours that the picture's pixels use: those of
+               a truecolour PNG, TGA or BMP in the order they first
+               appear, row by row from the top, at most 256; the entries
+               that the pixels of an indexed one (and of a GIF) use, in
+               index order. The exact palette of a sprite saved as
+               truecolour. A picture of more colours is an error that
+               says how many it has.
   --merge      One palette: what Save Palette writes after Load has walked
                the inputs in this order, starting from all zeros. When a
                file would stop the walk, nothing is written.
@@ -73,7 +80,7 @@ Options:
                With --compare: exit status 1 when the tables differ.
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show.
-  -h, --help   Print this text.
+  -h, --help   Print the usage text.
   -V, --version
                Print the version.
 
@@ -88,11 +95,11 @@ transparent index, a TGA's or Paint.NET's alpha, an ACT's transparent
 index) go into the formats that hold them; --list shows the transparency.
 CMYK and Lab swatches are refused: no exact conversion to RGB exists.
 
-Only --check reads pixels. Messages for bad files go to standard error as
-"NAME: message". In text, a control character in a name shows as \t, \n,
-\r or \xHH for each of its bytes, so that no name can forge a line or act
-on the terminal. Exit status: 0 when every file succeeded, 1 when any file
-failed, 2 for a usage error.
+Only --check and --used read pixels. Messages for bad files go to
+standard error as "NAME: message". In text, a control character in a name
+shows as \t, \n, \r or \xHH for each of its bytes, so that no name can
+forge a line or act on the terminal. Exit status: 0 when every file
+succeeded, 1 when any file failed, 2 for a usage error.
 )";
 
 const char* const ShortUsage = "Usage: palette-extract [OPTIONS] PATH...\nTry 'palette-extract --help'.\n";
@@ -128,6 +135,7 @@ enum LongOnlyOption : int {
     AgainstFirstOption,
     FailOnDiffOption,
     SwatchSizeOption,
+    UsedOption,
 };
 
 const char* const ShortOptions = ":o:f:hV";  // ':' first: a missing value is told from an unknown option
@@ -147,6 +155,7 @@ constexpr option LongOptions[] = {
     {"against-first", no_argument, nullptr, AgainstFirstOption},
     {"fail-on-diff", no_argument, nullptr, FailOnDiffOption},
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
+    {"used", no_argument, nullptr, UsedOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -202,6 +211,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     std::vector<std::string> words = {"palette-extract"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -255,6 +265,9 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case SwatchSizeOption:
             options.swatchSize = SwatchSize(optarg);
             break;
+        case UsedOption:
+            options.used = true;
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -274,6 +287,10 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("--json goes with --list only");
     if (options.stored && options.mode != Mode::Extract)
         throw UsageError(std::string("--stored does not go with ") + ModeOption(options.mode));
+    if (options.used && options.mode != Mode::Extract)
+        throw UsageError(std::string("--used does not go with ") + ModeOption(options.mode));
+    if (options.used && options.stored)
+        throw UsageError("--used and --stored exclude each other");
     if (options.swatchSize != 0 && options.format != PaletteFormat::Png)
         throw UsageError("--swatch-size goes with -f png only");
     if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)

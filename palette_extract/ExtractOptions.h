@@ -47,6 +47,8 @@ struct Options {
     Comparison comparison = Comparison::AgainstLargest;
     // --compare: different tables fail the run.
     bool failOnDifference = false;
+    // Extraction: the colours that the pixels use, not the stored table.
+    bool used = false;
     // -f png: the side of each entry's square; 0 for one pixel per entry.
     unsigned swatchSize = 0;
     bool json = false;

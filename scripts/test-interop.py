@@ -8,8 +8,13 @@
   getpalette() of the same file.
 - The GIMP palettes palette-extract writes are loaded by GIMP 2.10 in batch
   mode, and every entry that GIMP holds must equal the table written.
-- GIMP 2.10 imports JASC, ACT and RIFF palettes only through its Import
-  Palette dialog, with no procedure that a script can call: that dialog is
+- The PNG swatch images palette-extract writes are opened by Pillow: the
+  palette entry for entry, the pixels pixel for pixel, and the tRNS.
+- Krita 5.1 loads the Adobe Swatch Exchange, Adobe Color and GIMP palettes
+  palette-extract writes as resources, through kritarunner and a script of
+  its own, and every entry and name must equal what was written.
+- GIMP 2.10 imports JASC, ACT, Adobe Color (.aco) and RIFF palettes only
+  through its Import Palette dialog, with no procedure that a script can call: that dialog is
   driven on an Xvfb display of its own with xdotool, and the palettes that
   GIMP saves as it quits are compared entry by entry.
 
@@ -294,7 +299,7 @@ def read_gpl(path):
 
 
 def check_gimp_import(extract, folder):
-    """JASC, the 768-byte ACT and RIFF, imported by GIMP 2.10's Import Palette dialog."""
+    """JASC, the 768-byte ACT, Adobe Color and RIFF, imported by GIMP 2.10's Import Palette dialog."""
     profile = os.path.join(folder, "gimp-window-profile")
     # GTK's file chooser opening in the working folder, its location entry shown.
     os.makedirs(os.path.join(profile, "config", "gtk-2.0"))
@@ -309,6 +314,9 @@ def check_gimp_import(extract, folder):
         ("w-jasc.pal", "jasc", colours, colours),
         ("w-jasc16.pal", "jasc", small, small),
         ("w-act.act", "act", colours, colours),
+        # Adobe Color swatches: version 1, then version 2 with the names.
+        ("w-aco.aco", "aco", colours, colours),
+        ("w-aco16.aco", "aco", small, small),
         # GIMP 2.10 reads a RIFF palette's entries from byte 28, where entry 1
         # lies; that it holds entries 1 to 255 shows the file is right.
         ("w-riff.pal", "riff", colours, colours[1:]),
@@ -352,11 +360,146 @@ def check_gimp_import(extract, folder):
             print("ok: GIMP imports %s with all %d entries equal" % (name, len(held)))
 
 
+def check_pillow_swatches(extract, folder):
+    """The PNG swatch image, opened by Pillow: its palette entry for entry, its pixels pixel for pixel."""
+    for entries in (256, 16, 1):
+        colours = distinct_colours(entries, 50 + entries)
+        source = os.path.join(folder, "swatch-source-%d.png" % entries)
+        indexed_image(colours).save(source)
+        for side in (None, 4):
+            name = "swatch-%d%s.png" % (entries, "" if side is None else "-x%d" % side)
+            path = os.path.join(folder, name)
+            arguments = [extract, "-f", "png", "-o", path, source]
+            if side is not None:
+                arguments.append("--swatch-size=%d" % side)
+            subprocess.run(arguments, check=True)
+            image = Image.open(path)
+            image.load()
+            cell = side or 1
+            columns = entries if side is None else min(entries, 16)
+            rows = 1 if side is None else (entries + 15) // 16
+            expected_pixels = [((y // cell) * columns + x // cell) if (y // cell) * columns + x // cell < entries else 0
+                               for y in range(rows * cell) for x in range(columns * cell)]
+            if image.mode != "P":
+                fail("%s: Pillow opens it as %s, not P" % (name, image.mode))
+            elif pillow_table(path) != colours:
+                fail("%s: Pillow's palette differs from the %d entries written" % (name, entries))
+            elif image.size != (columns * cell, rows * cell):
+                fail("%s: Pillow finds %dx%d pixels" % ((name,) + image.size))
+            elif list(image.getdata()) != expected_pixels:
+                fail("%s: Pillow's pixels are not the indices" % name)
+            else:
+                print("ok: Pillow opens %s: %d entries equal, %dx%d pixels, each its index"
+                      % (name, entries, image.size[0], image.size[1]))
+    # Transparency: a GIF's transparent index becomes the swatch image's tRNS.
+    colours = distinct_colours(16, 9)
+    gif = os.path.join(folder, "transparent.gif")
+    image = indexed_image(colours)
+    image.info["transparency"] = 5
+    image.save(gif, transparency=5)
+    path = os.path.join(folder, "transparent-swatch.png")
+    subprocess.run([extract, "-f", "png", "-o", path, gif], check=True)
+    # Pillow gives a tRNS of one transparent entry as that entry's index.
+    alpha = Image.open(path).info.get("transparency")
+    if alpha not in (5, bytes([255] * 5 + [0])):
+        fail("transparent-swatch.png: Pillow reads tRNS %r, not entry 5 transparent" % (alpha,))
+    else:
+        print("ok: Pillow reads transparent-swatch.png's tRNS: entry 5 transparent, as in the GIF")
+
+
+KRITA_DUMP = """
+import sys
+from krita import Krita, Palette
+
+
+def main(*arguments):
+    for name, resource in sorted(Krita.instance().resources("palette").items()):
+        if not resource.filename().startswith("interop-"):
+            continue
+        palette = Palette(resource)
+        print("palette", resource.filename(), palette.colorsCountTotal())
+        for k in range(palette.colorsCountTotal()):
+            swatch = palette.colorSetEntryByIndex(k)
+            colour = swatch.color().colorForCanvas(None)
+            print("entry", resource.filename(), k, colour.red(), colour.green(), colour.blue(), ascii(swatch.name()))
+    sys.stdout.flush()
+"""
+
+
+def named_gpl(colours, names):
+    lines = ["GIMP Palette", "Name: interop"]
+    lines += ["%d %d %d\t%s" % (colour + (name,)) for colour, name in zip(colours, names)]
+    return "\n".join(lines) + "\n"
+
+
+def check_krita(extract, folder):
+    """Krita 5.1 loads the .ase, .aco and .gpl files palette-extract writes as palette resources.
+
+    kritarunner runs a Python script inside Krita, on Qt's offscreen
+    platform, with a profile of its own; the files are placed in its
+    palettes folder, and the script prints every entry of every palette
+    that Krita lists there, colour and name."""
+    profile = os.path.join(folder, "krita-profile")
+    share = os.path.join(profile, "share")
+    palettes = os.path.join(share, "kritarunner", "palettes")
+    scripts = os.path.join(folder, "krita-scripts")
+    os.makedirs(palettes)
+    os.makedirs(scripts)
+    with open(os.path.join(scripts, "interop_dump.py"), "w") as script:
+        script.write(KRITA_DUMP)
+    expected = {}
+    for entries in (256, 16):
+        colours = distinct_colours(entries, 30 + entries)
+        names = ["Swatch %d" % k for k in range(entries)]
+        names[1] = "Gr\u00fcn"
+        names[2] = "Brush \U0001F58C"
+        source = os.path.join(folder, "named-%d.gpl" % entries)
+        with open(source, "w", encoding="utf-8") as text:
+            text.write(named_gpl(colours, names))
+        for format in ("ase", "aco", "gpl"):
+            name = "interop-%d-%s.%s" % (entries, format, format)  # Krita lists palettes by name
+            subprocess.run([extract, "-f", format, "-o", os.path.join(palettes, name), source], check=True)
+            expected[name] = list(zip(colours, names))
+    runtime = os.path.join(profile, "runtime")
+    os.makedirs(runtime, mode=0o700)
+    environment = dict(os.environ, HOME=profile, XDG_DATA_HOME=share, XDG_CONFIG_HOME=os.path.join(profile, "config"),
+                       XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="offscreen", PYTHONPATH=scripts)
+    result = run(["kritarunner", "-s", "interop_dump", "-f", "main"], env=environment, timeout=300)
+    loaded = {}
+    for line in result.stdout.decode(errors="replace").splitlines():
+        match = re.match(r"entry (\S+) (\d+) (\d+) (\d+) (\d+) (.*)$", line)
+        if match:
+            name = eval(match.group(6))  # ascii() of a str: a plain string literal
+            loaded.setdefault(match.group(1), []).append((tuple(int(match.group(k)) for k in (3, 4, 5)), name))
+        match = re.match(r"palette (\S+) (\d+)$", line)
+        if match:
+            loaded.setdefault(match.group(1), [])
+    for name, entries in sorted(expected.items()):
+        held = loaded.get(name)
+        if held is None:
+            fail("Krita did not load %s" % name)
+            print(result.stderr.decode(errors="replace")[-2000:])
+            continue
+        # Krita 5.1 keeps the zero that ends each name of an .aco: its own fault.
+        terminated = name.endswith(".aco") and all(swatch.endswith("\x00") for _, swatch in held)
+        if terminated:
+            held = [(colour, swatch[:-1]) for colour, swatch in held]
+        if [colour for colour, _ in held] != [colour for colour, _ in entries]:
+            fail("Krita holds %d entries of %s, not the %d written, or other colours" % (len(held), name, len(entries)))
+        elif held != entries:
+            fail("Krita holds other names for %s: %r" % (name, [swatch for _, swatch in held][:4]))
+        else:
+            print("ok: Krita loads %s with all %d entries and their names equal%s"
+                  % (name, len(held), " (each name with its terminating zero kept, Krita's own fault)" if terminated else ""))
+
+
 def main():
     build = sys.argv[1]
     extract = os.path.abspath(os.path.join(build, "palette-extract"))
     with tempfile.TemporaryDirectory(prefix="palette-interop-") as folder:
         check_pictures(extract, folder)
+        check_pillow_swatches(extract, folder)
+        check_krita(extract, folder)
         check_gimp(extract, folder)
         check_gimp_import(extract, folder)
     if failures:

@@ -65,6 +65,7 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     std::uint64_t offset = ScreenDescriptorEnd;
     if (HasTable(screenPacked)) {
         global = PaletteInput{InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked), "global table"};
+        global->tableOffset = ScreenDescriptorEnd;
         offset += 3 * TableEntries(screenPacked);
     }
     // The transparent index of the first image, from the graphic control
@@ -85,8 +86,10 @@ PaletteInput ReadGifPalette(const ByteSource& source)
                 const std::uint8_t imagePacked = descriptor[8];
                 if (!HasTable(imagePacked))
                     throw ENoColorTable("a GIF without a global table or a local table on its first image");
-                return withTransparency({InputKind::Gif, TableAt(source, offset + 1 + ImageDescriptorSize, imagePacked),
-                                         "local table of the first image"});
+                PaletteInput local{InputKind::Gif, TableAt(source, offset + 1 + ImageDescriptorSize, imagePacked),
+                                   "local table of the first image"};
+                local.tableOffset = offset + 1 + ImageDescriptorSize;
+                return withTransparency(std::move(local));
             }
             if (introducer == Trailer) {
                 if (global)
@@ -118,5 +121,8 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     }
     if (global)
         return std::move(*global);
-    RaiseInvalid(Gif, "more than " + std::to_string(Limits::MaxChunksBeforeTable) + " blocks before the first image");
+    // A named count: GCC 12 sees a false overlap (-Wrestrict) in a literal
+    // plus a temporary string.
+    const std::string limit = std::to_string(Limits::MaxChunksBeforeTable);
+    RaiseInvalid(Gif, "more than " + limit + " blocks before the first image");
 }

@@ -82,6 +82,9 @@ struct PaletteInput {
     // any (a PNG's tRNS, a GIF's transparent index, a TGA's or Paint.NET's
     // alpha, an ACT's transparent index); else empty, and every entry opaque.
     std::vector<std::uint8_t> alpha;
+    // Where the table's bytes start in a PNG (PLTE's data), a GIF or a TGA,
+    // whose pixels index it: --used rewrites them to tell the indices.
+    std::uint64_t tableOffset = 0;
 };
 
 // The alpha of a table of entries in which only entry index is transparent.

@@ -122,9 +122,13 @@ PaletteInput ReadPngPalette(const ByteSource& source)
             PaletteInput palette{InputKind::Png, ThreeByteEntries(plte.data(), plte.size() / 3, ByteOrder::RedFirst),
                                  std::to_string(bitDepth) + " bpp"};
             palette.alpha = AlphaAfterTable(source, chunk.offset + 12 + chunk.length, palette.table.size());
+            palette.tableOffset = chunk.offset + 8;
             return palette;
         }
         offset += 12 + std::uint64_t{chunk.length};
     }
-    RaiseInvalid(Png, "more than " + std::to_string(Limits::MaxChunksBeforeTable) + " chunks before PLTE");
+    // A named count: GCC 12 sees a false overlap (-Wrestrict) in a literal
+    // plus a temporary string.
+    const std::string limit = std::to_string(Limits::MaxChunksBeforeTable);
+    RaiseInvalid(Png, "more than " + limit + " chunks before PLTE");
 }

@@ -85,6 +85,7 @@ PaletteInput ReadTgaPalette(const ByteSource& source)
         }
     }
     PaletteInput palette{InputKind::Tga, std::move(table), std::to_string(entryBits) + "-bit entries"};
+    palette.tableOffset = HeaderSize + header[IdLength];
     // Writers that have no alpha leave the fourth byte zero: a map that is
     // all transparent says nothing, and is taken as opaque.
     const bool noneSet = std::all_of(alpha.begin() + first, alpha.end(), [](std::uint8_t a) { return a == 0; });

@@ -35,11 +35,6 @@ Bytes TextBytes(const std::string& text)
     return Bytes(text.begin(), text.end());
 }
 
-std::string AsText(const std::vector<std::uint8_t>& bytes)
-{
-    return std::string(bytes.begin(), bytes.end());
-}
-
 // What --list says of a file, less its name.
 std::string Listed(const std::string& path)
 {

@@ -1,5 +1,5 @@
 // The real program, run as a user's shell runs it: exit statuses, standard
-// output as bytes, and the help text that the README shows.
+// output as bytes, and the help text that the README and the manual page show.
 #include "ExtractCommand.h"
 #include "ExtractOptions.h"
 
@@ -36,6 +36,78 @@ std::string Quoted(const std::string& text)
     for (char c : text)
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return quoted + "'";
+}
+
+// One option as a reader sees it: its forms ("-o, --output=FILE") and its
+// text, in words.
+struct OptionText {
+    std::string forms;
+    std::string text;
+};
+
+// Runs of white space as one space, none at the ends.
+std::string Words(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string words;
+    for (std::string word; in >> word;)
+        words += (words.empty() ? "" : " ") + word;
+    return words;
+}
+
+// The options of the usage text: an option's line starts with "  -", and its
+// text follows two spaces on, or on the lines below.
+std::vector<OptionText> HelpOptions(const std::string& help)
+{
+    const std::string heading = "\nOptions:\n";
+    std::istringstream in(help.substr(help.find(heading) + heading.size()));
+    std::vector<OptionText> options;
+    for (std::string line; std::getline(in, line) && !line.empty();) {
+        if (line.starts_with("  -")) {
+            const std::size_t gap = line.find("  ", 2);
+            options.push_back({line.substr(2, gap - 2), gap == std::string::npos ? "" : line.substr(gap)});
+        } else if (!options.empty()) {
+            options.back().text += " " + line;
+        }
+    }
+    for (OptionText& option : options)
+        option.text = Words(option.text);
+    return options;
+}
+
+// scdoc's markup as the manual page shows it: *bold* and _underlined_ text
+// lose their marks, a "++" line break goes, and a backslash keeps the
+// character after it.
+std::string Unmarked(const std::string& line)
+{
+    const std::string text = line.ends_with("++") ? line.substr(0, line.size() - 2) : line;
+    std::string plain;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\\' && k + 1 < text.size())
+            plain += text[++k];
+        else if (text[k] != '*' && text[k] != '_')
+            plain += text[k];
+    }
+    return plain;
+}
+
+// The OPTIONS section of the manual page's scdoc source: an option's line
+// starts with "*-", and its text is the lines up to the next option.
+std::vector<OptionText> ManualOptions(const std::string& page)
+{
+    const std::string heading = "\n# OPTIONS\n";
+    const std::size_t start = page.find(heading) + heading.size();
+    std::istringstream in(page.substr(start, page.find("\n# ", start) - start));
+    std::vector<OptionText> options;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("*-"))
+            options.push_back({Unmarked(line), ""});
+        else if (!options.empty())
+            options.back().text += " " + Unmarked(line);
+    }
+    for (OptionText& option : options)
+        option.text = Words(option.text);
+    return options;
 }
 
 class ProgramTest : public testing::Test {
@@ -99,6 +171,26 @@ TEST_F(ProgramTest, HelpIsWordForWordWhatTheReadmeShows)
     text << readme.rdbuf();
     EXPECT_NE(text.str().find("$ palette-extract --help\n" + help.out + "```"), std::string::npos)
         << "README.md should show the output of palette-extract --help in full";
+}
+
+// The manual page says what --help says of each option, in the same order,
+// whatever the line breaks and markup of each.
+TEST_F(ProgramTest, ManualPageDescribesEachOptionAsTheHelpDoes)
+{
+    std::ifstream source(PALETTE_EXTRACT_MANUAL_PAGE);
+    std::stringstream page;
+    page << source.rdbuf();
+    const std::vector<OptionText> help = HelpOptions(PaletteExtractHelp);
+    const std::vector<OptionText> manual = ManualOptions(page.str());
+    std::vector<std::string> helpForms, manualForms;
+    for (const OptionText& option : help)
+        helpForms.push_back(option.forms);
+    for (const OptionText& option : manual)
+        manualForms.push_back(option.forms);
+    ASSERT_GE(helpForms.size(), 2u) << "the usage text's options were not found";
+    ASSERT_EQ(manualForms, helpForms) << "palette-extract.1.scd should list the options of --help";
+    for (std::size_t k = 0; k < help.size(); ++k)
+        EXPECT_EQ(manual[k].text, help[k].text) << help[k].forms;
 }
 
 // Standard output that cannot take the bytes fails the run with one line,

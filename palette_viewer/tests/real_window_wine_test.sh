@@ -235,6 +235,9 @@ echo "real window under Wine: place, size, caption, both grids, a tooltip, the s
 # prefix of the test's own: the shared prefix's files linked, its registry
 # copied, since Wine writes that.
 density_prefix="$work/prefix-144"
+# The server writes the registry as it exits: wait for it, so that no file
+# of the prefix changes while it is copied.
+wineserver -w
 cp -al "$WINEPREFIX" "$density_prefix"
 for registry in "$WINEPREFIX"/*.reg; do
   rm "$density_prefix/$(basename "$registry")"

@@ -119,6 +119,17 @@ std::optional<std::vector<std::uint8_t>> WithoutEmptyDataChunks(std::span<const 
     return rebuilt;
 }
 
+Raster RasterOfRgba(const std::uint8_t* in, int width, int height)
+{
+    Raster raster = Raster::Unfilled(width, height);  // every pixel is set below
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* out = raster.Row(y);
+        for (int x = 0; x < width; ++x, in += 4)
+            out[x] = (std::uint32_t{in[3]} << 24) | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+    }
+    return raster;
+}
+
 struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
@@ -155,13 +166,31 @@ std::optional<Raster> DecodePng(std::span<const std::uint8_t> bytes)
     }
     if (!rgba)
         return std::nullopt;
+    return RasterOfRgba(rgba.get(), width, height);
+}
 
-    Raster raster = Raster::Unfilled(width, height);  // every pixel is set below
-    const stbi_uc* in = rgba.get();
-    for (int y = 0; y < height; ++y) {
-        std::uint32_t* out = raster.Row(y);
-        for (int x = 0; x < width; ++x, in += 4)
-            out[x] = (std::uint32_t{in[3]} << 24) | (std::uint32_t{in[0]} << 16) | (std::uint32_t{in[1]} << 8) | in[2];
+std::optional<Raster> DecodeTgaOrGif(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() > INT_MAX)
+        return std::nullopt;
+    const int length = static_cast<int>(bytes.size());
+    int width = 0;
+    int height = 0;
+    int channelsInFile = 0;
+    std::unique_ptr<stbi_uc, StbFree> rgba;
+    {
+        // The header alone first, so that stb never allocates for a lying one:
+        // reading it takes no more than a GIF's decoder state.
+        allocationCap = 64 << 10;
+        const bool known = stbi_info_from_memory(bytes.data(), length, &width, &height, &channelsInFile) == 1;
+        allocationCap = 0;
+        if (!known || width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > Limits::MaxPixels)
+            return std::nullopt;
+        // Each of stb's buffers holds at most four bytes a pixel and a colour map.
+        const AllocationCap cap(PngSize{std::uint32_t(width), std::uint32_t(height)}, bytes.size());
+        rgba.reset(stbi_load_from_memory(bytes.data(), length, &width, &height, &channelsInFile, STBI_rgb_alpha));
     }
-    return raster;
+    if (!rgba)
+        return std::nullopt;
+    return RasterOfRgba(rgba.get(), width, height);
 }

@@ -1,5 +1,6 @@
-// PNG images, as icon files carry them for their larger sizes. The decoding
-// itself is stb_image's, kept to one translation unit of its own.
+// PNG images, as icon files carry them for their larger sizes, and TGA and
+// GIF pictures for palette-extract --used. The decoding itself is
+// stb_image's, kept to one translation unit of its own.
 #pragma once
 
 #include "Raster.h"
@@ -25,3 +26,7 @@ std::optional<PngSize> ReadPngSize(std::span<const std::uint8_t> bytes);
 // Limits::MaxPixels pixels, which is refused before anything is allocated.
 // Raises EOSError only when the memory for an honest picture cannot be had.
 std::optional<Raster> DecodePng(std::span<const std::uint8_t> bytes);
+
+// A TGA picture, or the first frame of a GIF, decoded by the same stb with
+// the same caps: 0xAARRGGBB pixels, or nothing for data it does not take.
+std::optional<Raster> DecodeTgaOrGif(std::span<const std::uint8_t> bytes);

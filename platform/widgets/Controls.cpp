@@ -19,7 +19,9 @@ TComponent::~TComponent()
         const auto self = std::find_if(siblings.begin(), siblings.end(),
                                        [this](const std::unique_ptr<TComponent>& c) { return c.get() == this; });
         if (self != siblings.end()) {
-            self->release();
+            // This object is already being destroyed: its owner's list lets go
+            // of the pointer rather than delete it a second time.
+            static_cast<void>(self->release());
             siblings.erase(self);
         }
     }

@@ -234,6 +234,14 @@ INSTANTIATE_TEST_SUITE_P(
                     return BigEndian16(ase, 'A');
                 }(),
                 "Adobe swatch exchange file is not valid (entry 0 ends early)"},
+        // Found by fuzzing: an empty block is an empty range, read without a buffer.
+        Refusal{"ase_empty_entry_block", InputKind::Ase,
+                [] {
+                    Bytes ase = AseHeader(1);
+                    BigEndian16(ase, 0x0001);    // colour entry
+                    return BigEndian32(ase, 0);  // of no bytes
+                }(),
+                "Adobe swatch exchange file is not valid (entry 0 ends early)"},
         Refusal{"aco_cmyk", InputKind::Aco, AcoSection(1, {{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}),
                 "Adobe color file: entry 1 is CMYK, which has no exact conversion to 8-bit RGB"},
         Refusal{"aco_lab_named", InputKind::Aco, AcoSection(2, {{7, 5000, 0, 0, 0}}, {{'L'}}),
@@ -287,6 +295,20 @@ TEST(AcoPalette, ReadsTheNamedSectionAfterTheFirst)
     const PaletteInput named = ReadBytes(InputKind::Aco, aco);
     EXPECT_EQ(named.table, table);
     EXPECT_EQ(named.names, (std::vector<std::string>{"Orange", "", "G", "R", "\xC3\xA9"}));
+}
+
+TEST(AcoPalette, ANameOfNoUnitsAtAllIsAnEmptyName)
+{
+    // Found by fuzzing: a name without even its zero is an empty range, read without a buffer.
+    Bytes aco;
+    BigEndian16(aco, 2);  // version 2
+    BigEndian16(aco, 1);  // one entry
+    for (const std::uint16_t word : {0, 0xFFFF, 0, 0, 0})
+        BigEndian16(aco, word);  // RGB: red
+    BigEndian32(aco, 0);         // a name of 0 units
+    const PaletteInput palette = ReadBytes(InputKind::Aco, aco);
+    EXPECT_EQ(palette.table, (std::vector<RGBQUAD>{{0, 0, 255, 0}}));
+    EXPECT_EQ(palette.names, (std::vector<std::string>{""}));
 }
 
 TEST(AcoPalette, SixteenBitChannelsTakeTheHighByteOrTheNearestValue)

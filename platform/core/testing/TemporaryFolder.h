@@ -39,7 +39,7 @@ public:
     // Writes bytes to a file below the folder, making its folders first.
     std::filesystem::path Write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const
     {
-        const std::filesystem::path file = path_ / relative;
+        std::filesystem::path file = path_ / relative;
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -38,6 +38,8 @@ void DieAt(const char* point)
 }  // namespace
 
 extern "C" {
+// The linker's --wrap names are reserved identifiers by necessity.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 int __real_linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags);
 int __real_renameat(int fromFolder, const char* from, int toFolder, const char* to);
 int __real_openat(int folder, const char* path, int flags, ...);
@@ -90,6 +92,7 @@ int __wrap_openat(int folder, const char* path, int flags, ...)
     }
     return __real_openat(folder, path, flags, mode);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 }
 
 int main(int argc, char** argv)
