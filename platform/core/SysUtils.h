@@ -38,10 +38,18 @@ std::string LowerCaseAnsi(std::string text);
 // program's own module: started through a symbolic link, the link's target.
 std::string ExecutablePath();
 
-// Makes standard output and standard error pass bytes unchanged. Windows
+// Makes standard input, output and error pass bytes unchanged. Windows
 // opens them in text mode, which turns every "\n" into "\r\n" and would
-// break a palette written to standard output; elsewhere there is nothing to do.
+// break a palette written to standard output or a picture read from
+// standard input; elsewhere there is nothing to do.
 void UseBinaryStandardStreams();
+
+// Whether standard output is a terminal (a console on Windows).
+bool StandardOutputIsTerminal();
+
+// The processors that this process may run on: its affinity where the
+// system keeps one, at least 1.
+unsigned UsableProcessorCount();
 
 // What tells one file from another whatever path leads to it: the device
 // (the volume on Windows) and the file's number on it. Two paths name the

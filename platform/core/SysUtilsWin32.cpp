@@ -26,8 +26,27 @@ std::string ExecutablePath()
 
 void UseBinaryStandardStreams()
 {
+    _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
+}
+
+bool StandardOutputIsTerminal()
+{
+    return _isatty(_fileno(stdout)) != 0;
+}
+
+unsigned UsableProcessorCount()
+{
+    // The processors of the process's own group that it may run on.
+    DWORD_PTR processMask = 0;
+    DWORD_PTR systemMask = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask))
+        return 1;
+    unsigned count = 0;
+    for (; processMask != 0; processMask &= processMask - 1)
+        ++count;
+    return count > 0 ? count : 1;
 }
 
 int GetFileStatus(const std::string& path, FileStatus& status)
