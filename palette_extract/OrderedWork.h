@@ -126,7 +126,8 @@ inline void Put(std::string& out, const void* data, std::size_t size)
 {
     const std::uint64_t length = size;
     out.append(reinterpret_cast<const char*>(&length), sizeof length);
-    out.append(static_cast<const char*>(data), size);
+    if (size > 0)
+        out.append(static_cast<const char*>(data), size);
 }
 inline void Encode(std::string& out, const std::string& value)
 {
@@ -156,7 +157,8 @@ inline void Decode(const std::string& bytes, std::vector<std::uint8_t>& value)
 inline void Decode(const std::string& bytes, std::vector<RGBQUAD>& value)
 {
     value.resize(bytes.size() / sizeof(RGBQUAD));
-    std::memcpy(value.data(), bytes.data(), value.size() * sizeof(RGBQUAD));
+    if (!value.empty())
+        std::memcpy(value.data(), bytes.data(), value.size() * sizeof(RGBQUAD));
 }
 inline void Decode(const std::string& bytes, bool& value)
 {
