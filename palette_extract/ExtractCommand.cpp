@@ -87,6 +87,19 @@ private:
     void RefuseBinaryToTerminal(const std::string& destination) const;
     ReportWriter Report();
     unsigned Jobs() const { return options_.jobs != 0 ? options_.jobs : UsableProcessorCount(); }
+    // produce for each input on Jobs() workers, consume in the inputs' order.
+    // The workers are processes where the system has fork: threads of one
+    // process all wait on its one file table to open and close files.
+    template <class Result>
+    void ForEachInput(const std::function<Result(std::size_t)>& produce,
+                      const std::function<void(std::size_t, Outcome<Result>&)>& consume)
+    {
+#ifdef _WIN32
+        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consume);
+#else
+        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consume);
+#endif
+    }
 
     void ReportFailure(const std::string& name, const std::exception& error);
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes);
@@ -98,13 +111,28 @@ private:
     // table as its reader finds it, with the names and alpha it holds.
     PaletteInput TableToExtract(std::size_t input);
     std::vector<RGBQUAD> StoredTable(const std::string& path);
-    PaletteFormat Format() const { return options_.format.value_or(PaletteFormat::RgbQuad); }
-    SwatchLayout Layout() const { return {options_.swatchSize}; }
-    bool OnePictureFile() const { return options_.paths.size() == 1 && !paths_.front().isFolder; }
-    bool OutputIsFolder() const { return outputFolder_.has_value(); }
+    PaletteFormat Format() const
+    {
+        return options_.format.value_or(PaletteFormat::RgbQuad);
+    }
+    SwatchLayout Layout() const
+    {
+        return {options_.swatchSize};
+    }
+    bool OnePictureFile() const
+    {
+        return options_.paths.size() == 1 && !paths_.front().isFolder;
+    }
+    bool OutputIsFolder() const
+    {
+        return outputFolder_.has_value();
+    }
     // With one picture file, a palette named after it in the current folder:
     // beside the picture it would stop the viewer's walk of that folder.
-    std::string DefaultOutput() const { return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format()); }
+    std::string DefaultOutput() const
+    {
+        return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
+    }
 
     const Options& options_;
     std::ostream& out_;
@@ -253,8 +281,8 @@ void Command::Extract()
         return;
     if (destinations.size() == 1)
         RefuseBinaryToTerminal(destinations.front());
-    RunInOrder<std::vector<std::uint8_t>>(
-        inputs_->Count(), Jobs(),
+    ForEachInput<std::vector<std::uint8_t>>(
+
         [&](std::size_t k) {
             const std::string& input = inputs_->Name(k);
             return EncodePalette(Format(), PaletteOfInput(TableToExtract(k), PaletteName(input)), Layout());
@@ -288,8 +316,8 @@ void Command::Merge()
     Palette palette;
     palette.count = static_cast<unsigned>(palette.entries.size());
     palette.name = options_.paths.size() == 1 ? PaletteName(options_.paths.front()) : "merged";
-    RunInOrder<std::vector<RGBQUAD>>(
-        inputs_->Count(), Jobs(),
+    ForEachInput<std::vector<RGBQUAD>>(
+
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
             return TableLoadWouldCopy(k);
@@ -318,8 +346,8 @@ void Command::List()
     std::size_t objects = 0;
     if (options_.json)
         report.Line("[");
-    RunInOrder<std::string>(
-        inputs_->Count(), Jobs(),
+    ForEachInput<std::string>(
+
         [&](std::size_t k) {
             const std::string& input = inputs_->Name(k);
             return std::visit(
@@ -359,8 +387,8 @@ void Command::Compare()
     // Groups by a hash of their table, so that many different tables cost
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
-    RunInOrder<std::vector<RGBQUAD>>(
-        inputs_->Count(), Jobs(), [&](std::size_t k) { return TableOf(inputs_->Read(k)); },
+    ForEachInput<std::vector<RGBQUAD>>(
+        [&](std::size_t k) { return TableOf(inputs_->Read(k)); },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
@@ -413,8 +441,8 @@ void Command::Check()
     ReportWriter report = Report();
     if (!OutputsAreNoInputs({report.Destination()}))
         return;
-    RunInOrder<bool>(
-        inputs_->Count(), Jobs(),
+    ForEachInput<bool>(
+
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
             // The walk's own step, nothing drawn.

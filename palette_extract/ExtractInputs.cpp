@@ -105,8 +105,13 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
         bool isLink = false;
         FileStatus status;
         int statusError = 0;
-        if ((rules.recursive || rules.skipSubfolders) &&
-            (searchRec.Kind == EntryKind::Folder || searchRec.Kind == EntryKind::Unknown)) {
+#ifdef _WIN32
+        // The search tells every folder by its attribute, links to folders too.
+        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder;
+#else
+        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder || searchRec.Kind == EntryKind::Unknown;
+#endif
+        if ((rules.recursive || rules.skipSubfolders) && mayBeFolder) {
             statusError = GetFileStatus(entryPath, status);
             isFolder = searchRec.Kind == EntryKind::Folder || (statusError == 0 && status.isFolder);
             isLink = isFolder && searchRec.Kind != EntryKind::Folder;

@@ -58,7 +58,8 @@ struct Options {
     // Folders' subfolders too, depth first; with follow, through links to folders.
     bool recursive = false;
     bool follow = false;
-    // Threads that read the inputs; 0 for as many as the process may use cores.
+    // Workers that read the inputs at once; 0 for one for each core that the
+    // process may use.
     unsigned jobs = 0;
     bool help = false;
     bool version = false;

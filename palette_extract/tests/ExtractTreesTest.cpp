@@ -1,5 +1,6 @@
 // Whole trees of pictures: -r and -L, subfolders without -r, streams among
 // the inputs, and -j, whose output must be the same for any number of threads.
+#include "CommandRun.h"
 #include "ExtractCommand.h"
 #include "ExtractOptions.h"
 
@@ -25,25 +26,8 @@ using namespace BitmapBytes;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-
-    bool operator==(const Outcome&) const = default;
-};
-
-void PrintTo(const Outcome& outcome, std::ostream* out)
-{
-    *out << "status " << outcome.status << "\nout:\n" << outcome.out << "err:\n" << outcome.err;
-}
-
-Outcome RunCommand(const std::vector<std::string>& arguments, bool outIsTerminal = false)
-{
-    std::ostringstream out, err;
-    const int status = RunPaletteExtract(arguments, out, err, outIsTerminal);
-    return {status, out.str(), err.str()};
-}
+using CommandRun::Outcome;
+using CommandRun::RunCommand;
 
 class ExtractTreesTest : public testing::Test {
 protected:
