@@ -3,7 +3,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize fuzz test-interop \
+.PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize test-tsan fuzz test-interop \
   install uninstall test-install package-windows deb test-deb
 
 deps:
@@ -151,6 +151,18 @@ test-sanitize:
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '^RealWindow\.'
+
+# palette-extract's tests, -j's threads among them, under ThreadSanitizer in
+# a build of its own (TSan and ASan do not go together). Qt stays out: the
+# command links no toolkit.
+TSAN_DIR := build-tsan
+
+test-tsan:
+	@scripts/install-deps.sh $(CLANG_PACKAGES)
+	cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DPALETTE_VIEWER_BENCH=OFF -DPALETTE_VIEWER_WITH_QT=OFF "-DCMAKE_CXX_FLAGS=-fsanitize=thread -fno-omit-frame-pointer"
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target palette_extract_tests palette-extract
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_DIR)/palette_extract/palette_extract_tests
 
 # libFuzzer on each reader (bitmap, icon, metafile, and palette-extract's
 # palette inputs), side by side, for FUZZ_SECONDS each with FUZZ_WORKERS

@@ -42,6 +42,10 @@ _palette_extract()
             _filedir
             return
             ;;
+        -j | --jobs)
+            # A count of threads: nothing to offer.
+            return
+            ;;
     esac
     $split && return
     if [[ $cur == -* ]]; then

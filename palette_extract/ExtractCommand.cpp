@@ -11,12 +11,14 @@
 #include "Graphics.h"
 #include "Limits.h"
 #include "LoadWalk.h"
+#include "OrderedWork.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
 #include "SysUtils.h"
 #include "UsedColours.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -42,18 +44,10 @@ std::string PaletteName(const std::string& path)
                : name.substr(0, name.size() - extension.size() - 1);
 }
 
-// Why Load leaves a bitmap that has headers without a table to copy.
-std::string WhyNoTable(const DibHeader& header)
-{
-    if (IsRunLength(header.compression))
-        return "run-length encoded";
-    return std::to_string(header.bitCount) + " bits per pixel";
-}
-
 // What a file holds, for extraction, when it holds no table to write.
 [[noreturn]] void RaiseNoTable(const std::string& what, const std::optional<DibHeader>& header)
 {
-    throw Exception(what + " (" + (header ? WhyNoTable(*header) : std::string("empty file")) + ")");
+    throw Exception(what + " (" + WhyLoadCopiesNoTable(header) + ")");
 }
 
 // Load draws on bitmaps only: any other picture stops its walk with this.
@@ -65,7 +59,10 @@ void RequireBitmap(PictureKind kind)
 
 class Command {
 public:
-    Command(const Options& options, std::ostream& out, std::ostream& err) : options_(options), out_(out), err_(err) {}
+    Command(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal)
+        : options_(options), out_(out), err_(err), outIsTerminal_(outIsTerminal)
+    {
+    }
 
     int Run();
 
@@ -74,6 +71,8 @@ private:
     // an input.
     void Extract();
     void Merge();
+    // The folder that a palette within a mirrored tree goes in, made where it is missing.
+    static void MakeFolderOf(const std::string& destination);
     void List();
     void Compare();
     void Check();
@@ -84,7 +83,23 @@ private:
     // False, with the message, when an output that exists is one of the
     // inputs under any name; nothing is written then.
     bool OutputsAreNoInputs(const std::vector<std::string>& outputs);
+    // Binary bytes would garble a terminal and tell the user nothing.
+    void RefuseBinaryToTerminal(const std::string& destination) const;
     ReportWriter Report();
+    unsigned Jobs() const { return options_.jobs != 0 ? options_.jobs : UsableProcessorCount(); }
+    // produce for each input on Jobs() workers, consume in the inputs' order.
+    // The workers are processes where the system has fork: threads of one
+    // process all wait on its one file table to open and close files.
+    template <class Result>
+    void ForEachInput(const std::function<Result(std::size_t)>& produce,
+                      const std::function<void(std::size_t, Outcome<Result>&)>& consume)
+    {
+#ifdef _WIN32
+        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consume);
+#else
+        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consume);
+#endif
+    }
 
     void ReportFailure(const std::string& name, const std::exception& error);
     // Into batch when one is given: outputs into a folder are flushed together.
@@ -95,19 +110,35 @@ private:
     // The table that extraction writes: for a file that Load reads, as Load
     // copies it or, with --stored, as the file stores it; any other file's
     // table as its reader finds it, with the names and alpha it holds.
-    PaletteInput TableToExtract(const std::string& path);
+    PaletteInput TableToExtract(std::size_t input);
     std::vector<RGBQUAD> StoredTable(const std::string& path);
-    PaletteFormat Format() const { return options_.format.value_or(PaletteFormat::RgbQuad); }
-    SwatchLayout Layout() const { return {options_.swatchSize}; }
-    bool OnePictureFile() const { return options_.paths.size() == 1 && !paths_.front().isFolder; }
-    bool OutputIsFolder() const { return outputFolder_.has_value(); }
+    PaletteFormat Format() const
+    {
+        return options_.format.value_or(PaletteFormat::RgbQuad);
+    }
+    SwatchLayout Layout() const
+    {
+        return {options_.swatchSize};
+    }
+    bool OnePictureFile() const
+    {
+        return options_.paths.size() == 1 && !paths_.front().isFolder;
+    }
+    bool OutputIsFolder() const
+    {
+        return outputFolder_.has_value();
+    }
     // With one picture file, a palette named after it in the current folder:
     // beside the picture it would stop the viewer's walk of that folder.
-    std::string DefaultOutput() const { return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format()); }
+    std::string DefaultOutput() const
+    {
+        return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
+    }
 
     const Options& options_;
     std::ostream& out_;
     std::ostream& err_;
+    bool outIsTerminal_;
     std::vector<FoundPath> paths_;              // one for each PATH
     std::optional<FileIdentity> outputFolder_;  // -o when it names a folder
     std::optional<ExtractInputs> inputs_;
@@ -118,16 +149,24 @@ std::vector<std::string> Command::Destinations() const
 {
     if (OnePictureFile() && !OutputIsFolder())
         return {options_.output.value_or(DefaultOutput())};
-    // A palette file among the pictures would stop the viewer's walk at it.
-    for (std::size_t k = 0; k < options_.paths.size(); ++k)
-        if (paths_[k].isFolder && paths_[k].identity == *outputFolder_)
-            throw UsageError("-o must not be a folder that is read: " + options_.paths[k]);
+    // A palette file among the pictures would stop the viewer's walk at it:
+    // named by its PATH, or by the first folder PATH when it lies in a tree.
+    if (inputs_->WalksFolder(*outputFolder_)) {
+        const auto folderPath = [&](bool same) {
+            for (std::size_t k = 0; k < options_.paths.size(); ++k)
+                if (paths_[k].isFolder && (!same || paths_[k].identity == *outputFolder_))
+                    return std::optional(options_.paths[k]);
+            return std::optional<std::string>();
+        };
+        throw UsageError("-o must not be a folder that is read: " + folderPath(true).value_or(*folderPath(false)));
+    }
     std::vector<std::string> destinations;
     std::map<std::string, std::string> inputOf;
     for (std::size_t k = 0; k < inputs_->Count(); ++k) {
         const std::string& input = inputs_->Name(k);
+        // Within a tree, the palette goes where the picture lies below its PATH.
         const std::string destination =
-            JoinPath(*options_.output, ExtractFileName(input) + PaletteFormatExtension(Format()));
+            JoinPath(*options_.output, inputs_->RelativeName(k) + PaletteFormatExtension(Format()));
         const auto [earlier, added] = inputOf.emplace(destination, input);
         if (!added)
             throw UsageError(earlier->second + " and " + input + " would both write " + destination);
@@ -145,6 +184,13 @@ bool Command::OutputsAreNoInputs(const std::vector<std::string>& outputs)
          << ShownText(inputs_->Name(same->second)) << "; nothing was written\n";
     failed_ = true;
     return false;
+}
+
+void Command::RefuseBinaryToTerminal(const std::string& destination) const
+{
+    if (destination == "-" && outIsTerminal_ && !IsTextFormat(Format()))
+        throw UsageError(
+            std::string("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"));
 }
 
 ReportWriter Command::Report()
@@ -192,8 +238,16 @@ std::vector<RGBQUAD> Command::TableLoadWouldCopy(std::size_t input)
     return std::move(picture.colorTable);
 }
 
-PaletteInput Command::TableToExtract(const std::string& path)
+PaletteInput Command::TableToExtract(std::size_t input)
 {
+    const std::string& path = inputs_->Name(input);
+    if (inputs_->IsStream(input)) {
+        // The pixels that --used counts are read from a file by its name.
+        if (options_.used)
+            throw Exception("--used reads files, not a stream");
+        return std::get<PaletteInput>(inputs_->Read(input));
+    }
+    inputs_->RequireReachable(input);
     if (options_.used)
         return UsedColours(path);
     if (!LoadReadsFile(path))
@@ -204,7 +258,7 @@ PaletteInput Command::TableToExtract(const std::string& path)
     RequireBitmap(picture.kind);
     // An empty palette file would pass for a table of black.
     if (picture.colorTable.empty())
-        RaiseNoTable("no colour table that Load copies", picture.header);
+        RaiseNoTable(NoTableThatLoadCopies, picture.header);
     return {InputKind::Bitmap, std::move(picture.colorTable), {}};
 }
 
@@ -228,20 +282,34 @@ void Command::Extract()
     const std::vector<std::string> destinations = Destinations();
     if (!OutputsAreNoInputs(destinations))
         return;
+    if (destinations.size() == 1)
+        RefuseBinaryToTerminal(destinations.front());
     AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
-    for (std::size_t k = 0; k < inputs_->Count(); ++k) {
-        const std::string& input = inputs_->Name(k);
-        std::vector<std::uint8_t> bytes;
-        try {
-            inputs_->RequireReachable(k);
-            bytes = EncodePalette(Format(), PaletteOfInput(TableToExtract(input), PaletteName(input)), Layout());
-        } catch (const std::exception& error) {
-            ReportFailure(input, error);
-            continue;
-        }
-        Write(destinations[k], bytes, OutputIsFolder() ? &batch : nullptr);
-    }
+    ForEachInput<std::vector<std::uint8_t>>(
+
+        [&](std::size_t k) {
+            const std::string& input = inputs_->Name(k);
+            return EncodePalette(Format(), PaletteOfInput(TableToExtract(k), PaletteName(input)), Layout());
+        },
+        [&](std::size_t k, Outcome<std::vector<std::uint8_t>>& outcome) {
+            try {
+                outcome.Get();
+            } catch (const std::exception& error) {
+                ReportFailure(inputs_->Name(k), error);
+                return;
+            }
+            if (inputs_->RelativeName(k).find_first_of(FolderDelimiters) != std::string::npos)
+                MakeFolderOf(destinations[k]);
+            Write(destinations[k], *outcome.value, OutputIsFolder() ? &batch : nullptr);
+        });
     batch.Commit();
+}
+
+void Command::MakeFolderOf(const std::string& destination)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(ExtractFileDir(destination)), error);
+    // A folder that cannot be made fails the write, with the system's text.
 }
 
 void Command::Merge()
@@ -249,17 +317,23 @@ void Command::Merge()
     const std::string destination = options_.output.value_or(OnePictureFile() ? DefaultOutput() : "-");
     if (!OutputsAreNoInputs({destination}))
         return;
+    RefuseBinaryToTerminal(destination);
     Palette palette;
     palette.count = static_cast<unsigned>(palette.entries.size());
     palette.name = options_.paths.size() == 1 ? PaletteName(options_.paths.front()) : "merged";
-    for (std::size_t k = 0; k < inputs_->Count(); ++k) {
-        try {
+    ForEachInput<std::vector<RGBQUAD>>(
+
+        [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            CopyWalkTable(TableLoadWouldCopy(k), palette.entries);
-        } catch (const std::exception& error) {
-            ReportFailure(inputs_->Name(k), error);
-        }
-    }
+            return TableLoadWouldCopy(k);
+        },
+        [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
+            try {
+                CopyWalkTable(outcome.Get(), palette.entries);
+            } catch (const std::exception& error) {
+                ReportFailure(inputs_->Name(k), error);
+            }
+        });
     // A walk that a file would stop leaves a palette nobody asked for; an
     // existing output stays as it was instead.
     if (failed_)
@@ -277,25 +351,29 @@ void Command::List()
     std::size_t objects = 0;
     if (options_.json)
         report.Line("[");
-    for (std::size_t k = 0; k < inputs_->Count(); ++k) {
-        const std::string& input = inputs_->Name(k);
-        std::string text;
-        try {
-            inputs_->RequireReachable(k);
-            const InputTable table = ReadInputTable(input, inputs_->EntryOf(k));
-            text = std::visit(
+    ForEachInput<std::string>(
+
+        [&](std::size_t k) {
+            const std::string& input = inputs_->Name(k);
+            return std::visit(
                 [&](const auto& read) { return options_.json ? ListObject(input, read) : ListLine(input, read); },
-                table);
-        } catch (const std::exception& error) {
-            ReportFailure(input, error);
-            if (!options_.json)
-                continue;
-            text = ListFailureObject(input, FailureDisplayText(error));
-        }
-        if (options_.json)
-            text.insert(0, objects++ == 0 ? "\n  " : ",\n  ");
-        report.Line(text);
-    }
+                inputs_->Read(k));
+        },
+        [&](std::size_t k, Outcome<std::string>& outcome) {
+            const std::string& input = inputs_->Name(k);
+            std::string text;
+            try {
+                text = std::move(outcome.Get());
+            } catch (const std::exception& error) {
+                ReportFailure(input, error);
+                if (!options_.json)
+                    return;
+                text = ListFailureObject(input, FailureDisplayText(error));
+            }
+            if (options_.json)
+                text.insert(0, objects++ == 0 ? "\n  " : ",\n  ");
+            report.Line(text);
+        });
     if (options_.json)
         report.Line(objects == 0 ? "]\n" : "\n]\n");
     report.Finish();
@@ -314,26 +392,27 @@ void Command::Compare()
     // Groups by a hash of their table, so that many different tables cost
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
-    for (std::size_t k = 0; k < inputs_->Count(); ++k) {
-        try {
-            inputs_->RequireReachable(k);
-            std::vector<RGBQUAD> table = TableOf(ReadInputTable(inputs_->Name(k), inputs_->EntryOf(k)));
-            const std::size_t hash = std::hash<std::string_view>{}(
-                std::string_view(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(RGBQUAD)));
-            auto [same, end] = groupsByHash.equal_range(hash);
-            while (same != end && groups[same->second].table != table)
-                ++same;
-            // The names move into the groups: nothing reads the inputs after this.
-            if (same != end) {
-                groups[same->second].names.push_back(inputs_->TakeName(k));
-            } else {
-                groupsByHash.emplace(hash, groups.size());
-                groups.push_back({std::move(table), {inputs_->TakeName(k)}});
+    ForEachInput<std::vector<RGBQUAD>>(
+        [&](std::size_t k) { return TableOf(inputs_->Read(k)); },
+        [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
+            try {
+                std::vector<RGBQUAD> table = std::move(outcome.Get());
+                const std::size_t hash = std::hash<std::string_view>{}(
+                    std::string_view(reinterpret_cast<const char*>(table.data()), table.size() * sizeof(RGBQUAD)));
+                auto [same, end] = groupsByHash.equal_range(hash);
+                while (same != end && groups[same->second].table != table)
+                    ++same;
+                // The names move into the groups: nothing reads an input after it is consumed.
+                if (same != end) {
+                    groups[same->second].names.push_back(inputs_->TakeName(k));
+                } else {
+                    groupsByHash.emplace(hash, groups.size());
+                    groups.push_back({std::move(table), {inputs_->TakeName(k)}});
+                }
+            } catch (const std::exception& error) {
+                ReportFailure(inputs_->Name(k), error);
             }
-        } catch (const std::exception& error) {
-            ReportFailure(inputs_->Name(k), error);
-        }
-    }
+        });
     report.Line(GroupCountLine(groups.size()));
     for (std::size_t g = 0; g < groups.size(); ++g)
         report.Line(GroupLine(g + 1, groups[g].table, groups[g].names));
@@ -367,19 +446,25 @@ void Command::Check()
     ReportWriter report = Report();
     if (!OutputsAreNoInputs({report.Destination()}))
         return;
-    for (std::size_t k = 0; k < inputs_->Count(); ++k) {
-        const std::string& input = inputs_->Name(k);
-        try {
+    ForEachInput<bool>(
+
+        [&](std::size_t k) {
             inputs_->RequireReachable(k);
             // The walk's own step, nothing drawn.
             TPicture picture;
             TPaletteTable table{};
-            LoadWalkStep(picture, input, table);
-            report.Line(ShownText(input) + ": ok\n");
-        } catch (const std::exception& error) {
-            ReportFailure(input, error);
-        }
-    }
+            LoadWalkStep(picture, inputs_->Name(k), table);
+            return true;
+        },
+        [&](std::size_t k, Outcome<bool>& outcome) {
+            const std::string& input = inputs_->Name(k);
+            try {
+                outcome.Get();
+                report.Line(ShownText(input) + ": ok\n");
+            } catch (const std::exception& error) {
+                ReportFailure(input, error);
+            }
+        });
     report.Finish();
 }
 
@@ -393,7 +478,10 @@ int Command::Run()
     if (options_.mode == Mode::Extract && !OnePictureFile() && !OutputIsFolder())
         throw UsageError("with several inputs or a folder, -o must name an existing folder "
                          "(or give --merge, --list, --compare or --check)");
-    inputs_.emplace(options_.paths, paths_, err_);
+    // Load's walk takes a subfolder as an entry: --merge and --check see it so.
+    const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
+    inputs_.emplace(options_.paths, paths_,
+                    ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
     failed_ = inputs_->Failed();
     switch (options_.mode) {
     case Mode::Extract:
@@ -417,7 +505,8 @@ int Command::Run()
 
 }  // namespace
 
-int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                      bool outIsTerminal)
 {
     try {
         const Options options = ParseOptions(arguments);
@@ -429,7 +518,7 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
             out << "palette-extract " << PALETTE_EXTRACT_VERSION << '\n';
             return ExitStatus::Success;
         }
-        return Command(options, out, err).Run();
+        return Command(options, out, err, outIsTerminal).Run();
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;

@@ -13,6 +13,7 @@ inline constexpr int UsageError = 2;
 }  // namespace ExitStatus
 
 // Runs the command on arguments (the program name left out). Reports and
-// palettes for "-" go to out, messages for failed files to err. Returns the
-// exit status.
-int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
+// palettes for "-" go to out, messages for failed files to err. A binary
+// palette for out is refused when outIsTerminal. Returns the exit status.
+int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                      bool outIsTerminal = false);

@@ -5,6 +5,8 @@
 #include "LoadWalk.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <ostream>
 #include <tuple>
 
@@ -30,15 +32,50 @@ InputTable ReadInputTable(const std::string& path, const FolderEntry& entry)
 FoundPath FindPath(const std::string& path)
 {
     FoundPath found;
+    if (path == "-") {
+        found.isStream = true;
+        return found;
+    }
     FileStatus status;
     found.error = GetFileStatus(path, status);
     found.isFolder = found.error == 0 && status.isFolder;
+    found.isStream = found.error == 0 && !status.isFolder && !status.isRegularFile;
     found.identity = status.identity;
     return found;
 }
 
+namespace {
+
+// The whole stream, at most MaxStreamBytes: standard input for "-".
+std::vector<std::uint8_t> ReadStream(const std::string& name)
+{
+    std::FILE* stream = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    if (stream == nullptr)
+        RaiseFileOpenError(name, errno);
+    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> piece(64 << 10);
+    bool tooLong = false;
+    for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), stream)) > 0;) {
+        if (bytes.size() + got > MaxStreamBytes) {
+            tooLong = true;
+            break;
+        }
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    const bool failed = std::ferror(stream) != 0;
+    if (stream != stdin)
+        std::fclose(stream);
+    if (tooLong)
+        throw EReadError("more than " + std::to_string(MaxStreamBytes >> 20) + " MiB in a stream");
+    if (failed)
+        throw EReadError(Messages::StreamReadError);
+    return bytes;
+}
+
+}  // namespace
+
 ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
-                             std::ostream& err)
+                             const ExpandRules& rules, std::ostream& err)
 {
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::string& path = paths[k];
@@ -46,22 +83,94 @@ ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::v
             unreachable_.emplace(names_.size(), found[k].error);
         if (!found[k].isFolder) {
             names_.push_back(path);
-            places_.emplace_back();
+            places_.push_back(
+                {.relativeStart = path.size() - ExtractFileName(path).size(), .stream = found[k].isStream});
             continue;
         }
-        const int result = WalkFolder(path, [&](const TSearchRec& searchRec, const std::string& entryPath) {
-            names_.push_back(entryPath);
-            // Each entry is opened from the folder kept open here: no walk
-            // of the folder's path for each, however deep it lies.
-            FolderEntry entry = CurrentEntry(searchRec);
-            places_.push_back({std::move(entry.folder), names_.back().size() - searchRec.Name.size(), entry.kind});
-        });
-        if (result != 0) {
-            // The window says nothing here; a batch must not take an unreadable folder for an empty one.
-            err << ShownText(path) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
-            failed_ = true;
-        }
+        walked_.emplace(found[k].identity.device, found[k].identity.file);
+        AddFolder(path, JoinPath(path, "x").size() - 1, rules, err);
     }
+}
+
+void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules,
+                              std::ostream& err)
+{
+    const auto notice = [&](const std::string& path, const std::string& what) {
+        err << ShownText(path) << ": " << what << '\n';
+    };
+    const int result = WalkFolder(folder, [&](const TSearchRec& searchRec, const std::string& entryPath) {
+        // A real subfolder is told by the folder read; a link, or an entry of
+        // a file system that tells nothing, by the file it leads to.
+        bool isFolder = false;
+        bool isLink = false;
+        FileStatus status;
+        int statusError = 0;
+#ifdef _WIN32
+        // The search tells every folder by its attribute, links to folders too.
+        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder;
+#else
+        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder || searchRec.Kind == EntryKind::Unknown;
+#endif
+        if ((rules.recursive || rules.skipSubfolders) && mayBeFolder) {
+            statusError = GetFileStatus(entryPath, status);
+            isFolder = searchRec.Kind == EntryKind::Folder || (statusError == 0 && status.isFolder);
+            isLink = isFolder && searchRec.Kind != EntryKind::Folder;
+        }
+        if (isFolder && rules.recursive) {
+            if (isLink && !rules.follow) {
+                notice(entryPath, "a link to a folder, not followed (-L follows it)");
+                return;
+            }
+            if (statusError != 0) {
+                notice(entryPath, ShownText(FailureDisplayText(SysErrorMessage(statusError))));
+                failed_ = true;
+                return;
+            }
+            if (WalksFolder(status.identity)) {
+                notice(entryPath, "a folder read before, skipped (a loop of links)");
+                failed_ = true;
+                return;
+            }
+            walked_.emplace(status.identity.device, status.identity.file);
+            AddFolder(entryPath, relativeStart, rules, err);
+            return;
+        }
+        if (isFolder && rules.skipSubfolders) {
+            notice(entryPath, "a folder, skipped (-r reads it)");
+            failed_ = true;
+            return;
+        }
+        names_.push_back(entryPath);
+        // Each entry is opened from the folder kept open here: no walk
+        // of the folder's path for each, however deep it lies.
+        FolderEntry entry = CurrentEntry(searchRec);
+        places_.push_back(
+            {std::move(entry.folder), names_.back().size() - searchRec.Name.size(), entry.kind, relativeStart});
+    });
+    if (result != 0) {
+        // The window says nothing here; a batch must not take an unreadable folder for an empty one.
+        err << ShownText(folder) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
+        failed_ = true;
+    }
+}
+
+bool ExtractInputs::WalksFolder(const FileIdentity& identity) const
+{
+    return walked_.count({identity.device, identity.file}) != 0;
+}
+
+InputTable ExtractInputs::Read(std::size_t input) const
+{
+    RequireReachable(input);
+    if (!places_[input].stream)
+        return ReadInputTable(names_[input], EntryOf(input));
+    const std::vector<std::uint8_t> bytes = ReadStream(names_[input]);
+    const MemorySource source(bytes);
+    // A stream has no name to go by: its content alone tells its kind.
+    const std::optional<InputKind> kind = DetectInputKind(source, "");
+    if (!kind)
+        throw EInvalidGraphic(bytes.empty() ? "an empty stream" : "Unknown palette or picture file");
+    return ReadPaletteInput(*kind, source);
 }
 
 FolderEntry ExtractInputs::EntryOf(std::size_t input) const

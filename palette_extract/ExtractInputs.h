@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -36,32 +37,57 @@ InputTable ReadInputTable(const std::string& path, const FolderEntry& entry = {}
 struct FoundPath {
     int error = 0;  // the system's code when the path names nothing
     bool isFolder = false;
+    // Standard input ("-"), or a pipe, device or socket named directly: read
+    // as a stream of what comes, its kind told by its content.
+    bool isStream = false;
     FileIdentity identity;
 };
 
 FoundPath FindPath(const std::string& path);
 
+// How folders are expanded.
+struct ExpandRules {
+    // Subfolders walked too, depth first, where they come in their folder.
+    bool recursive = false;
+    // With recursive: links to folders followed, a folder seen before skipped.
+    bool follow = false;
+    // Without recursive: a subfolder is skipped with a notice, rather than
+    // taken as an entry that Load's walk would stop at.
+    bool skipSubfolders = false;
+};
+
 // The files that a run takes, in order: each PATH that is no folder, and the
 // entries of each folder PATH as Load's walk gives them.
 class ExtractInputs {
 public:
-    // A folder that cannot be read is shown on err and taken for none;
-    // Failed() tells so afterwards. A PATH that names nothing stays an input,
-    // which fails when it is read.
-    ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found, std::ostream& err);
+    // A folder that cannot be read, a subfolder skipped and a loop are shown
+    // on err; Failed() tells so afterwards. A link to a folder that is not
+    // followed is shown without failing. A PATH that names nothing stays an
+    // input, which fails when it is read.
+    ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found, const ExpandRules& rules,
+                  std::ostream& err);
 
     std::size_t Count() const { return names_.size(); }
     const std::string& Name(std::size_t input) const { return names_[input]; }
     // The name taken out, for a mode that reads each input only once.
     std::string TakeName(std::size_t input) { return std::move(names_[input]); }
+    // The part of the name below the PATH it was found in: the file name of
+    // a file PATH or of a folder's entry, "sub/a.bmp" within a tree.
+    std::string RelativeName(std::size_t input) const { return names_[input].substr(places_[input].relativeStart); }
     bool Failed() const { return failed_; }
+    // Whether a folder with this identity is one of those walked.
+    bool WalksFolder(const FileIdentity& identity) const;
 
     // Where input k lies: its entry of an open folder, which it is opened
     // from, or for a picture file PATH nothing beyond the path.
     FolderEntry EntryOf(std::size_t input) const;
+    bool IsStream(std::size_t input) const { return places_[input].stream; }
     // A PATH that names nothing fails with the system's text, before Load
     // would look at its extension.
     void RequireReachable(std::size_t input) const;
+    // Input k's table: a stream's by its content, a file's by ReadInputTable.
+    // Safe to call from several threads at once for different inputs.
+    InputTable Read(std::size_t input) const;
 
     // The first of outputs that exists and is one of the inputs under any
     // name, with that input: (output, input).
@@ -70,15 +96,24 @@ public:
 
 private:
     // Beside each input: the folder that lists it, where its name starts in
-    // the input, and what the folder read says it is.
+    // the input, what the folder read says it is, and where the part below
+    // its PATH starts.
     struct InputPlace {
         std::shared_ptr<const OpenFolder> folder;
         std::size_t nameStart = 0;
         EntryKind kind = EntryKind::Unknown;
+        std::size_t relativeStart = 0;
+        bool stream = false;
     };
+
+    void AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules, std::ostream& err);
 
     std::vector<std::string> names_;
     std::vector<InputPlace> places_;
-    std::map<std::size_t, int> unreachable_;  // inputs that name nothing, with the system's code
+    std::map<std::size_t, int> unreachable_;                    // inputs that name nothing, with the system's code
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // the folders walked, for loops and for -o
     bool failed_ = false;
 };
+
+// What is read from a stream at the most: a picture or palette file, not a film.
+inline constexpr std::uint64_t MaxStreamBytes = std::uint64_t{256} << 20;

@@ -3,6 +3,7 @@
 
 #include "PngSwatch.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <getopt.h>
@@ -12,21 +13,25 @@ const char* const PaletteExtractHelp =
 Writes the colour table of bitmaps as palette files, exactly as the files
 hold it, or lists, compares or checks them. A PATH is a picture file or a
 folder; a folder's entries are taken in the file system's own order, as the
-viewer's Load takes them.
+viewer's Load takes them. A PATH of "-" is standard input, its kind told by
+its content.
 
 Options:
   -o, --output=FILE
                Where to write; "-" is standard output. With one picture
                file, the default is its file name with the format's
                extension added, in the current folder (art/hero.bmp gives
-               hero.bmp.pal), never beside the picture, where it would stop
-               the next Load; FILE may be a folder to put it in. With
+               hero.bmp.pal); run in the picture's own folder, that puts it
+               beside the picture, where the next Load or --merge of that
+               folder stops at it. FILE may be a folder to put it in. With
                several inputs or a folder, FILE must be an existing folder,
-               not one that is read, and gets one palette per input;
-               --merge then writes to standard output by default. --list,
-               --compare and --check write to standard output by default.
-               An output that is one of the inputs under any name (a link,
-               "./", a hard link) is refused, and nothing is written.
+               not one that is read, and gets one palette per input, in
+               the same tree of folders with -r; --merge then writes to
+               standard output by default. --list, --compare and --check
+               write to standard output by default. An output that is one
+               of the inputs under any name (a link, "./", a hard link) is
+               refused, and nothing is written. A binary palette is not
+               written to a terminal: give -o FILE or send it to a pipe.
   -f, --format=FORMAT
                The palette format, one of these names, in any case:
                rgbquad (default): the viewer's 1024-byte palette file
@@ -59,6 +64,20 @@ Options:
                index order. The exact palette of a sprite saved as
                truecolour. A picture of more colours is an error that
                says how many it has.
+  -r, --recursive
+               Read a folder's subfolders too, depth first, each folder's
+               entries in the file system's order, with names below the
+               PATH (art/sub/hero.bmp). Without it, a subfolder is skipped
+               with a notice and the exit status is 1; --check takes it as
+               the entry that stops Load. A link to a folder is not
+               followed. --merge walks one folder, as Load does: no -r.
+  -L, --follow
+               With -r: follow links to folders too; a folder met again
+               (a loop) is reported once and skipped.
+  -j, --jobs=N
+               Read N files at a time (1 to 1024); the default is one for
+               each core that the process may use. The output, the
+               messages and the exit status are the same for any N.
   --merge      One palette: what Save Palette writes after Load has walked
                the inputs in this order, starting from all zeros. When a
                file would stop the walk, nothing is written.
@@ -88,7 +107,9 @@ Besides the pictures that Load reads, a PATH may be a palette file of any
 of the formats above (a raw .pal of 768 or 1024 bytes is rgb or rgbquad),
 an indexed PNG, a GIF, a PCX or a colour-mapped TGA picture: extracting,
 --list and --compare read its colour table, so -f converts between them.
-A file's kind is told by its content first, then by its extension.
+A file's kind is told by its content first, then by its extension. A pipe
+or device named as a PATH is read for what comes, as "-" is; one met in a
+folder is refused, as Load cannot read it.
 --merge and --check take only the pictures that Load takes. The entries'
 names (gpl, ase, aco) and their transparency (a PNG's tRNS, a GIF's
 transparent index, a TGA's or Paint.NET's alpha, an ACT's transparent
@@ -138,11 +159,14 @@ enum LongOnlyOption : int {
     UsedOption,
 };
 
-const char* const ShortOptions = ":o:f:hV";  // ':' first: a missing value is told from an unknown option
+const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
 
 constexpr option LongOptions[] = {
     {"output", required_argument, nullptr, 'o'},
     {"format", required_argument, nullptr, 'f'},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"follow", no_argument, nullptr, 'L'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {"merge", no_argument, nullptr, MergeOption},
@@ -165,7 +189,7 @@ constexpr option LongOptions[] = {
 // just passed is the option.
 std::string RefusedOption(char* const* argv)
 {
-    if (optopt > 0 && optopt < MergeOption && std::strchr("ofhV", optopt) == nullptr)
+    if (optopt > 0 && optopt < MergeOption && std::strchr("ofrLjhV", optopt) == nullptr)
         return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
     const std::string word = argv[optind - 1];
     if (optopt != 0)
@@ -183,6 +207,17 @@ unsigned SwatchSize(const char* text)
         throw UsageError(std::string("--swatch-size takes 1 to ") + std::to_string(MaxSwatchSquareSide) +
                          " pixels, not '" + text + "'");
     return side;
+}
+
+// A count of threads: 1 to MaxJobs, in decimal.
+unsigned JobCount(const char* text)
+{
+    unsigned jobs = 0;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, jobs);
+    if (error != std::errc() || stop != end || jobs == 0 || jobs > MaxJobs)
+        throw UsageError(std::string("-j takes 1 to ") + std::to_string(MaxJobs) + " threads, not '" + text + "'");
+    return jobs;
 }
 
 }  // namespace
@@ -228,6 +263,15 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             if (!options.format)
                 throw UsageError(std::string("unknown format '") + optarg + "'; the formats are " +
                                  PaletteFormatNames());
+            break;
+        case 'r':
+            options.recursive = true;
+            break;
+        case 'L':
+            options.follow = true;
+            break;
+        case 'j':
+            options.jobs = JobCount(optarg);
             break;
         case 'h':
             options.help = true;
@@ -293,6 +337,14 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("--used and --stored exclude each other");
     if (options.swatchSize != 0 && options.format != PaletteFormat::Png)
         throw UsageError("--swatch-size goes with -f png only");
+    // Load walks one folder, and reads files only.
+    if (options.mode == Mode::Merge && options.recursive)
+        throw UsageError("--merge walks one folder as Load does: -r does not go with it");
+    if (options.mode == Mode::Merge &&
+        std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
+        throw UsageError("--merge reads files as Load does: standard input (-) does not go with it");
+    if (options.follow && !options.recursive)
+        throw UsageError("-L goes with -r only");
     if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)
         throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
                                                   : "--all-pairs and --against-first go with --compare only");

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// The most threads that -j takes.
+inline constexpr unsigned MaxJobs = 1024;
+
 // The text that --help prints.
 extern const char* const PaletteExtractHelp;
 
@@ -52,6 +55,12 @@ struct Options {
     // -f png: the side of each entry's square; 0 for one pixel per entry.
     unsigned swatchSize = 0;
     bool json = false;
+    // Folders' subfolders too, depth first; with follow, through links to folders.
+    bool recursive = false;
+    bool follow = false;
+    // Workers that read the inputs at once; 0 for one for each core that the
+    // process may use.
+    unsigned jobs = 0;
     bool help = false;
     bool version = false;
     std::vector<std::string> paths;

@@ -15,7 +15,8 @@ int main(int argc, char** argv)
     UseBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
     StandardOutput out;
-    int status = RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), out.Stream(), std::cerr);
+    int status = RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), out.Stream(), std::cerr,
+                                   StandardOutputIsTerminal());
     if (const int error = out.Close()) {
         std::cerr << "palette-extract: write error: " << SysErrorMessage(error) << '\n';
         if (status == ExitStatus::Success)

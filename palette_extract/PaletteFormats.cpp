@@ -272,6 +272,12 @@ std::string PaletteFormatNames()
     return names;
 }
 
+bool IsTextFormat(PaletteFormat format)
+{
+    return format == PaletteFormat::Jasc || format == PaletteFormat::Gpl || format == PaletteFormat::PaintNet ||
+           format == PaletteFormat::Hex;
+}
+
 const char* PaletteFormatExtension(PaletteFormat format)
 {
     for (const FormatName& each : FormatNames)

@@ -32,6 +32,8 @@ std::optional<PaletteFormat> PaletteFormatNamed(std::string_view name);
 std::string PaletteFormatNames();
 // The extension that a palette of this format is given by default, with its dot.
 const char* PaletteFormatExtension(PaletteFormat format);
+// Whether the format is text that a terminal shows as such: jasc, gpl, paintnet, hex.
+bool IsTextFormat(PaletteFormat format);
 
 struct Palette {
     TPaletteTable entries{};  // zero past count

@@ -314,7 +314,8 @@ def check_gimp_import(extract, folder):
         ("w-jasc.pal", "jasc", colours, colours),
         ("w-jasc16.pal", "jasc", small, small),
         ("w-act.act", "act", colours, colours),
-        # Adobe Color swatches: version 1, then version 2 with the names.
+        # Adobe Color swatches: version 1, then version 2 with the names,
+        # which GIMP 2.10 does not take (each entry is "Untitled" there).
         ("w-aco.aco", "aco", colours, colours),
         ("w-aco16.aco", "aco", small, small),
         # GIMP 2.10 reads a RIFF palette's entries from byte 28, where entry 1

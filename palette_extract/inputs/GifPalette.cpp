@@ -1,6 +1,7 @@
 // GIF: a 6-byte signature, the 7-byte logical screen descriptor and, when its
-// flag says so, the global colour table. Without one, the blocks are walked
-// to the first image descriptor, whose local table is read; extensions on
+// flag says so, the global colour table. The blocks are walked to the first
+// image descriptor: its local table, where it has one, is the table that its
+// pixels use, and so the picture's; else the global table is. Extensions on
 // the way are stepped over sub-block by sub-block, and no image data is read.
 // The graphic control extension before the first image gives its
 // transparent index, which the blocks are walked for with a global table too.
@@ -76,20 +77,22 @@ PaletteInput ReadGifPalette(const ByteSource& source)
             palette.alpha = AlphaWithTransparentIndex(palette.table.size(), static_cast<std::size_t>(transparent));
         return palette;
     };
+    std::optional<std::uint64_t> localOffset;  // where the first image's local table starts
+    std::uint8_t localPacked = 0;
     try {
         for (std::uint32_t blocks = 0; blocks < Limits::MaxChunksBeforeTable; ++blocks) {
             const std::uint8_t introducer = ByteAt(source, offset);
             if (introducer == ImageSeparator) {
-                if (global)
-                    return withTransparency(std::move(*global));
                 const std::vector<std::uint8_t> descriptor = ReadRange(source, offset + 1, ImageDescriptorSize);
                 const std::uint8_t imagePacked = descriptor[8];
-                if (!HasTable(imagePacked))
-                    throw ENoColorTable("a GIF without a global table or a local table on its first image");
-                PaletteInput local{InputKind::Gif, TableAt(source, offset + 1 + ImageDescriptorSize, imagePacked),
-                                   "local table of the first image"};
-                local.tableOffset = offset + 1 + ImageDescriptorSize;
-                return withTransparency(std::move(local));
+                if (HasTable(imagePacked)) {
+                    localOffset = offset + 1 + ImageDescriptorSize;
+                    localPacked = imagePacked;
+                    break;
+                }
+                if (global)
+                    return withTransparency(std::move(*global));
+                throw ENoColorTable("a GIF without a global table or a local table on its first image");
             }
             if (introducer == Trailer) {
                 if (global)
@@ -118,6 +121,14 @@ PaletteInput ReadGifPalette(const ByteSource& source)
         if (global)
             return std::move(*global);
         throw;
+    }
+    // The first image's pixels index its own table: read past the global one, a
+    // local table that the file cuts short fails the file.
+    if (localOffset) {
+        PaletteInput local{InputKind::Gif, TableAt(source, *localOffset, localPacked),
+                           "local table of the first image"};
+        local.tableOffset = *localOffset;
+        return withTransparency(std::move(local));
     }
     if (global)
         return std::move(*global);

@@ -8,9 +8,6 @@ std::vector<std::uint8_t> ReadRange(const ByteSource& source, std::uint64_t offs
 {
     if (offset > source.Size() || size > source.Size() - offset)
         throw EReadError(Messages::StreamReadError);
-    // An empty range has no buffer for a source to copy into.
-    if (size == 0)
-        return {};
     std::vector<std::uint8_t> bytes(size);
     if (source.ReadAt(offset, bytes) != size)
         throw EReadError(Messages::StreamReadError);

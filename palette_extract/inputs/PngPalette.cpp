@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 
 using namespace InputBytes;
 
@@ -69,23 +71,36 @@ const char* ColourTypeName(std::uint8_t colourType)
 // The alpha of each entry from a tRNS chunk between PLTE and the image data,
 // the entries past its end opaque; empty when there is none. A tRNS of more
 // entries than the table is no valid one, and is passed over as PNG
-// decoders do, since the table itself is sound.
+// decoders do, since the table itself is sound. A second PLTE on the way is
+// refused: a PNG holds one, and which of two the pixels use would be a guess.
 std::vector<std::uint8_t> AlphaAfterTable(const ByteSource& source, std::uint64_t offset, std::size_t entries)
 {
+    std::vector<std::uint8_t> alpha;
+    bool alphaSeen = false;
     for (std::uint32_t visited = 0; visited < Limits::MaxChunksBeforeTable; ++visited) {
-        const Chunk chunk = ChunkAt(source, offset);
-        if (chunk.Is("IDAT") || chunk.Is("IEND"))
-            break;
-        if (chunk.Is("tRNS")) {
-            if (chunk.length > entries)
+        std::optional<Chunk> chunk;
+        try {
+            chunk = ChunkAt(source, offset);
+        } catch (const Exception&) {
+            // Past a tRNS, a file that ends early has given what it holds.
+            if (alphaSeen)
                 break;
-            std::vector<std::uint8_t> alpha = CheckedData(source, chunk);
-            alpha.resize(entries, 0xFF);
-            return alpha;
+            throw;
         }
-        offset += 12 + std::uint64_t{chunk.length};
+        if (chunk->Is("IDAT") || chunk->Is("IEND"))
+            break;
+        if (chunk->Is("PLTE"))
+            RaiseInvalid(Png, "a second PLTE chunk");
+        if (chunk->Is("tRNS") && !alphaSeen) {
+            alphaSeen = true;
+            if (chunk->length <= entries) {
+                alpha = CheckedData(source, *chunk);
+                alpha.resize(entries, 0xFF);
+            }
+        }
+        offset += 12 + std::uint64_t{chunk->length};
     }
-    return {};
+    return alpha;
 }
 
 }  // namespace
@@ -118,6 +133,11 @@ PaletteInput ReadPngPalette(const ByteSource& source)
             if (chunk.length == 0 || chunk.length % 3 != 0)
                 RaiseInvalid(Png, "PLTE of " + std::to_string(chunk.length) + " bytes");
             RequireFitsPalette(Png, chunk.length / 3);
+            // The pixels can index no more entries than their depth counts.
+            if (const std::uint32_t indexable = 1u << bitDepth; chunk.length / 3 > indexable)
+                RaiseInvalid(Png, "PLTE of " + std::to_string(chunk.length / 3) + " entries, more than a " +
+                                      std::to_string(bitDepth) + "-bit image indexes (" + std::to_string(indexable) +
+                                      ")");
             const std::vector<std::uint8_t> plte = CheckedData(source, chunk);
             PaletteInput palette{InputKind::Png, ThreeByteEntries(plte.data(), plte.size() / 3, ByteOrder::RedFirst),
                                  std::to_string(bitDepth) + " bpp"};

@@ -1,4 +1,5 @@
 #include "ExtractCommand.h"
+#include "CommandRun.h"
 #include "ExtractOptions.h"
 
 #include "BitmapBytes.h"
@@ -28,18 +29,8 @@ using namespace BitmapBytes;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& arguments)
-{
-    std::ostringstream out, err;
-    const int status = RunPaletteExtract(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
+using CommandRun::Outcome;
+using CommandRun::RunCommand;
 
 std::vector<std::uint8_t> TableBytes(const std::vector<RGBQUAD>& table)
 {

@@ -1,6 +1,7 @@
 // The command with the swatch formats: names and transparency carried from
 // file to file, --list showing what is kept, the swatch image's layout, and
 // each refusal a one-line message that names the file.
+#include "CommandRun.h"
 #include "ExtractCommand.h"
 
 #include "PaletteImageBytes.h"
@@ -17,18 +18,8 @@ using BitmapBytes::Bytes;
 using BitmapBytes::DistinctTable;
 using namespace PaletteImageBytes;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& arguments)
-{
-    std::ostringstream out, err;
-    const int status = RunPaletteExtract(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
+using CommandRun::Outcome;
+using CommandRun::RunCommand;
 
 Bytes TextBytes(const std::string& text)
 {

@@ -74,6 +74,55 @@ TEST(PaletteFormats, TextLayoutsOfAKnownTable)
               "GIMP Palette\nName: sprite\nColumns: 16\n48 32 16\tIndex 0\n3 2 1\tIndex 1\n0 128 255\tIndex 2\n");
 }
 
+TEST(PaletteFormats, SwatchLayoutsOfANamedEntryAndATransparentOne)
+{
+    Palette palette = PaletteOfTable({KnownTable[0], KnownTable[2]}, "sprite");
+    palette.entryNames = {"\xC3\xA9"};  // é; the second entry has no name
+    palette.alpha = {0xFF, 0x00};
+
+    EXPECT_EQ(AsText(EncodePalette(PaletteFormat::PaintNet, palette)),
+              "; paint.net Palette File\r\n"
+              "; Lines that start with a semicolon are comments\r\n"
+              "; Colors are written as 8-digit hexadecimal numbers: aarrggbb\r\n"
+              "; 2 colors\r\n"
+              "FF302010\r\n"
+              "000080FF\r\n");
+    EXPECT_EQ(AsText(EncodePalette(PaletteFormat::Hex, palette)), "302010\n0080ff\n");
+
+    // Each entry: colour space 0 (RGB), red, green and blue each byte repeated, a fourth word of 0.
+    const ByteVector first{0, 0, 0x30, 0x30, 0x20, 0x20, 0x10, 0x10, 0, 0};
+    const ByteVector second{0, 0, 0, 0, 0x80, 0x80, 0xFF, 0xFF, 0, 0};
+    ByteVector aco{0, 1, 0, 2};  // version 1, 2 entries
+    const auto append = [&](const ByteVector& bytes) { aco.insert(aco.end(), bytes.begin(), bytes.end()); };
+    append(first);
+    append(second);
+    append({0, 2, 0, 2});  // version 2, 2 entries
+    append(first);
+    append({0, 0, 0, 2, 0x00, 0xE9, 0, 0});  // 2 units with the zero: "é"
+    append(second);
+    append({0, 0, 0, 8, 0, 'I', 0, 'n', 0, 'd', 0, 'e', 0, 'x', 0, ' ', 0, '1', 0, 0});  // "Index 1"
+    EXPECT_EQ(EncodePalette(PaletteFormat::Aco, palette), aco);
+
+    const ByteVector ase = EncodePalette(PaletteFormat::Ase, palette);
+    const ByteVector head{'A',  'S',  'E',  'F',  0, 1,  0, 0, 0, 0, 0, 2,  // signature, version 1.0, 2 blocks
+                          0x00, 0x01, 0,    0,    0, 24,                    // colour entry of 24 bytes
+                          0,    2,    0x00, 0xE9, 0, 0,                     // 2 units with the zero: "é"
+                          'R',  'G',  'B',  ' '};
+    EXPECT_EQ(Prefix(ase, head.size()), head);
+    // Red 0x30 / 255 as the nearest 32-bit float, big-endian: 0x3E40C0C1.
+    EXPECT_EQ(ByteVector(ase.begin() + head.size(), ase.begin() + head.size() + 4),
+              (ByteVector{0x3E, 0x40, 0xC0, 0xC1}));
+    EXPECT_EQ(ase.size(), 12u + 6 + 24 + 6 + 2 + 2 * 8 + 4 + 12 + 2);
+
+    // The swatch image's tRNS lists entries up to the last that is not opaque.
+    const ByteVector png = EncodePalette(PaletteFormat::Png, palette);
+    const std::string text = AsText(png);
+    const std::size_t trns = text.find("tRNS");
+    ASSERT_NE(trns, std::string::npos);
+    EXPECT_EQ(ByteVector(png.begin() + trns - 4, png.begin() + trns + 6),
+              (ByteVector{0, 0, 0, 2, 't', 'R', 'N', 'S', 0xFF, 0x00}));
+}
+
 TEST(PaletteFormats, GimpNameIsOneLineOfUtf8WhateverTheFileNameHeld)
 {
     const Palette palette = PaletteOfTable({}, "caf\xE9\nnight\xC3\xA9");  // a Latin-1 byte, a line break, real UTF-8

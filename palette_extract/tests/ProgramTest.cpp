@@ -117,13 +117,17 @@ std::vector<OptionText> ManualOptions(const std::string& page)
 
 class ProgramTest : public testing::Test {
 protected:
-    ProgramOutcome RunProgram(const std::vector<std::string>& arguments)
+    // Standard input from the file input, and standard output into the file
+    // output when one is given.
+    ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& input = "/dev/null",
+                              const std::string& output = "")
     {
         std::string command = Quoted(PALETTE_EXTRACT_PROGRAM);
         for (const std::string& argument : arguments)
             command += ' ' + Quoted(argument);
+        command += " <" + Quoted(input);
         command += " >";
-        command += Quoted((folder_ / "stdout").string());
+        command += Quoted(output.empty() ? (folder_ / "stdout").string() : output);
         command += " 2>";
         command += Quoted((folder_ / "stderr").string());
         const int result = std::system(command.c_str());
@@ -164,6 +168,41 @@ TEST_F(ProgramTest, ExitStatusesAndTheTableOnStandardOutput)
     const ProgramOutcome version = RunProgram({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("palette-extract ") + PALETTE_EXTRACT_VERSION + "\n");
+}
+
+TEST_F(ProgramTest, StandardInputIsReadByItsContentUnderTheNameDash)
+{
+    const auto table = DistinctTable(16, 5);
+    const std::string picture =
+        folder_.Write("in.bmp", BuildBitmapFile({.bitCount = 4, .colorTable = table, .pixels = {0, 0, 0, 0}})).string();
+    const ProgramOutcome listed = RunProgram({"--list", "-"}, picture);
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out.rfind("-: bitmap, 4 bpp, 16 entries", 0), 0u) << listed.out;
+    const ProgramOutcome extracted = RunProgram({"-o", "-", "-"}, picture);
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    ASSERT_EQ(extracted.out.size(), 1024u);
+    EXPECT_EQ(std::memcmp(extracted.out.data(), table.data(), 16 * 4), 0);
+    const ProgramOutcome empty = RunProgram({"--list", "-"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "-: an empty stream.\n");
+}
+
+// What the program's own standard output is decides, as gzip does it.
+TEST_F(ProgramTest, ABinaryPaletteForATerminalIsAUsageError)
+{
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string picture =
+        folder_.Write("in.bmp", BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = IndexRows(4, 2)}))
+            .string();
+    const ProgramOutcome refused = RunProgram({"-o", "-", picture}, "/dev/null", ::ptsname(terminal));
+    ::close(terminal);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"),
+              std::string::npos)
+        << refused.err;
 }
 
 TEST_F(ProgramTest, HelpIsWordForWordWhatTheReadmeShows)

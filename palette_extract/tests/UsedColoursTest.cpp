@@ -1,5 +1,6 @@
 // --used: the colours that a picture's pixels use, from pictures built byte
 // by byte, through the command as a user runs it.
+#include "CommandRun.h"
 #include "ExtractCommand.h"
 
 #include "BitmapBytes.h"
@@ -17,18 +18,8 @@ using BitmapBytes::BuildBitmapFile;
 using BitmapBytes::Bytes;
 using namespace PaletteImageBytes;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& arguments)
-{
-    std::ostringstream out, err;
-    const int status = RunPaletteExtract(arguments, out, err);
-    return {status, out.str(), err.str()};
-}
+using CommandRun::Outcome;
+using CommandRun::RunCommand;
 
 // What --used gives, as hex lines, or the message.
 std::string Used(const TemporaryFolder& folder, const std::string& name, const Bytes& file, const char* format = "hex")

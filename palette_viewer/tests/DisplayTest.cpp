@@ -79,7 +79,9 @@ protected:
             ASSERT_NE(control, nullptr);
             const QImage shown = DisplayedPixels(*control);
             ASSERT_FALSE(shown.isNull()) << "no image from the display";
-            EXPECT_TRUE(shown == OwnPixels(*control)) << name << " after " << label;
+            const QImage own = OwnPixels(*control);
+            EXPECT_EQ(shown.size(), own.size()) << name << " after " << label;
+            EXPECT_TRUE(shown == own) << name << " after " << label;
         }
     }
 

@@ -5,7 +5,8 @@
 
 std::size_t MemorySource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
-    if (offset >= bytes_.size())
+    // An empty span may have no buffer to copy into.
+    if (out.empty() || offset >= bytes_.size())
         return 0;
     const std::size_t count = std::min<std::uint64_t>(out.size(), bytes_.size() - offset);
     std::memcpy(out.data(), bytes_.data() + offset, count);
@@ -30,6 +31,8 @@ std::uint64_t FileSource::Size() const
 
 std::size_t FileSource::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) const
 {
+    if (out.empty())
+        return 0;
     std::size_t fromHead = 0;
     if (offset < headSize_) {
         fromHead = std::min<std::uint64_t>(out.size(), headSize_ - offset);

@@ -58,9 +58,14 @@ void FileSource::TakeStatus(const std::string& path, std::intptr_t handle)
         ::close(descriptor);
         RaiseFileOpenError(path, EISDIR);
     }
+    // A pipe, device or socket holds no picture file, and reading one could
+    // wait for ever: refused as the entry that cannot be read that it is.
+    if (!S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        throw EFOpenError("Cannot open file \"" + path + "\". Not a regular file");
+    }
     handle_ = descriptor;
-    // Pipes and devices report no size; they are read as the empty file they look like.
-    size_ = S_ISREG(status.st_mode) ? static_cast<std::uint64_t>(status.st_size) : 0;
+    size_ = static_cast<std::uint64_t>(status.st_size);
     ReadHead();
 }
 

@@ -132,33 +132,45 @@ struct PcxLayout {
     std::vector<RGBQUAD> headerPalette;            // up to 16 entries, the rest zero
     std::optional<std::vector<RGBQUAD>> endTable;  // 256 entries after 0x0C at the end
     std::uint8_t endMarker = 0x0C;
+    std::uint16_t width = 1;
+    std::uint16_t height = 1;
+    // The pixel data as written; by default each plane's row is one run of
+    // zero bytes, as many as a line of a plane holds.
+    std::optional<Bytes> pixels;
 };
 
 inline Bytes BuildPcx(const PcxLayout& layout)
 {
+    // Bytes per line of a plane: the row's bits, rounded up to an even count.
+    const std::uint16_t bytesPerLine =
+        static_cast<std::uint16_t>(((layout.width * layout.bitsPerPixel + 7) / 8 + 1) / 2 * 2);
     Bytes pcx;
-    pcx.U8(10)                    // manufacturer: ZSoft
-        .U8(layout.version)       // version
-        .U8(1)                    // encoding: run-length
-        .U8(layout.bitsPerPixel)  // bits per pixel of a plane
-        .U16(0)                   // x min
-        .U16(0)                   // y min
-        .U16(0)                   // x max: one pixel wide
-        .U16(0)                   // y max: one pixel high
-        .U16(72)                  // horizontal dpi
-        .U16(72);                 // vertical dpi
+    pcx.U8(10)                                               // manufacturer: ZSoft
+        .U8(layout.version)                                  // version
+        .U8(1)                                               // encoding: run-length
+        .U8(layout.bitsPerPixel)                             // bits per pixel of a plane
+        .U16(0)                                              // x min
+        .U16(0)                                              // y min
+        .U16(static_cast<std::uint16_t>(layout.width - 1))   // x max
+        .U16(static_cast<std::uint16_t>(layout.height - 1))  // y max
+        .U16(72)                                             // horizontal dpi
+        .U16(72);                                            // vertical dpi
     Bytes palette = RedGreenBlue(layout.headerPalette);
     palette.resize(48);
     pcx.Append(palette)     // 16-colour palette
         .U8(0)              // reserved
         .U8(layout.planes)  // colour planes
-        .U16(2)             // bytes per line of a plane, even
+        .U16(bytesPerLine)  // bytes per line of a plane, even
         .U16(1)             // palette info: colour
         .U16(0)             // horizontal screen size
         .U16(0);            // vertical screen size
     pcx.resize(128);        // filler to the end of the header
-    for (std::uint8_t plane = 0; plane < layout.planes; ++plane)
-        pcx.U8(0xC2).U8(0);  // each plane's row: a run of 2 zero bytes
+    if (layout.pixels) {
+        pcx.Append(*layout.pixels);
+    } else {
+        for (int row = 0; row < layout.height * layout.planes; ++row)
+            pcx.U8(static_cast<std::uint8_t>(0xC0 | bytesPerLine)).U8(0);  // a run of zero bytes
+    }
     if (layout.endTable)
         pcx.U8(layout.endMarker).Append(RedGreenBlue(*layout.endTable));
     return pcx;

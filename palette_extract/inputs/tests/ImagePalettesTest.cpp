@@ -108,6 +108,19 @@ INSTANTIATE_TEST_SUITE_P(
                             }(),
                             "PNG image is not valid (PLTE of 4 bytes)"},
                     Refusal{InputKind::Png, "cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
+                    // The PNG format allows one PLTE, and no more entries than the depth indexes.
+                    Refusal{InputKind::Png, "two_plte",
+                            [] {
+                                Bytes png = BuildIndexedPng({.table = DistinctTable(4), .withTransparency = true});
+                                const Bytes second = PictureBytes::PngChunk("PLTE", RedGreenBlue(DistinctTable(4, 7)));
+                                // after the first PLTE (33 + 12 + 12 bytes) and its tRNS (12 + 4 bytes)
+                                png.insert(png.begin() + 33 + 24 + 16, second.begin(), second.end());
+                                return png;
+                            }(),
+                            "PNG image is not valid (a second PLTE chunk)"},
+                    Refusal{InputKind::Png, "2_bit_with_256_entries",
+                            BuildIndexedPng({.table = DistinctTable(256), .bitDepth = 2}),
+                            "PNG image is not valid (PLTE of 256 entries, more than a 2-bit image indexes (4))"},
                     Refusal{InputKind::Png, "huge_chunk_length",
                             [] {
                                 Bytes png = BuildIndexedPng({.table = DistinctTable(2)});
@@ -129,14 +142,26 @@ TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 
 // ---- GIF ----
 
-TEST(GifPalette, ReadsTheGlobalTableBeforeAnyLocalOne)
+// The first image's pixels index its local table where it has one: that is
+// the picture's table, and the global one only where it has none.
+TEST(GifPalette, ReadsTheFirstImagesLocalTableOverTheGlobalOne)
 {
     const auto global = DistinctTable(8);
-    const PaletteInput gif =
-        ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = DistinctTable(4, 9)}));
-    EXPECT_EQ(gif.table, WithoutFourthByte(global));
-    EXPECT_EQ(gif.detail, "global table");
+    const auto local = DistinctTable(4, 9);
+    const PaletteInput gif = ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .localTable = local}));
+    EXPECT_EQ(gif.table, WithoutFourthByte(local));
+    EXPECT_EQ(gif.detail, "local table of the first image");
     EXPECT_TRUE(gif.alpha.empty());
+
+    const PaletteInput globalOnly = ReadBytes(InputKind::Gif, BuildGif({.globalTable = global}));
+    EXPECT_EQ(globalOnly.table, WithoutFourthByte(global));
+    EXPECT_EQ(globalOnly.detail, "global table");
+    EXPECT_TRUE(globalOnly.alpha.empty());
+
+    // A local table that the file cuts short is no reason to take the global one.
+    Bytes cut = BuildGif({.globalTable = global, .localTable = DistinctTable(256, 9)});
+    cut.resize(13 + 3 * 8 + 10 + 30);  // header, global table, image descriptor, part of the local table
+    EXPECT_EQ(RefusalOf(InputKind::Gif, cut), "Stream read error");
 }
 
 TEST(GifPalette, TheFirstImagesGraphicControlGivesTheTransparentIndex)
@@ -210,6 +235,44 @@ TEST(PcxPalette, ReadsThe256ColourTableAtTheEnd)
         ReadBytes(InputKind::Pcx, BuildPcx({.headerPalette = DistinctTable(16), .endTable = table}));
     EXPECT_EQ(pcx.table, WithoutFourthByte(table));
     EXPECT_EQ(pcx.detail, "256-colour table at the end");
+}
+
+constexpr std::uint8_t EndTableMarkerByte = 0x0C;
+
+// The table follows the pixels: a file cut short, whose last 769 bytes start
+// inside the pixel data at a byte of 0x0C, has no table, whatever its end holds.
+TEST(PcxPalette, AFileCutShortHasNoTableEvenWhereItsEndLooksLikeOne)
+{
+    const auto table = DistinctTable(256, 5);
+    // 8 by 8, every pixel index 12 written as a literal byte: 0x0C all through the data.
+    const Bytes whole = BuildPcx({.endTable = table, .width = 8, .height = 8, .pixels = Bytes(64, EndTableMarkerByte)});
+    ASSERT_EQ(ReadBytes(InputKind::Pcx, whole).table, WithoutFourthByte(table));
+    constexpr std::size_t pixelsEnd = 128 + 64;
+    for (std::size_t size = 128; size < whole.size(); ++size)
+        EXPECT_EQ(RefusalOf(InputKind::Pcx, Prefix(whole, size)),
+                  // Cut just after the pixels, it is a file without a table.
+                  size == pixelsEnd ? "no colour table (an 8-bit PCX without the 256-colour table at its end)"
+                                    : "no colour table (a cut PCX)")
+            << size;
+}
+
+TEST(PcxPalette, RunsAcrossRowsAndUncodedPixelsEndWhereTheirLengthsSay)
+{
+    const auto table = DistinctTable(256, 8);
+    // Two rows of 4 bytes as one run of 8 (runs may cross rows), then literals.
+    Bytes runs;
+    runs.U8(0xC8).U8(EndTableMarkerByte);
+    EXPECT_EQ(ReadBytes(InputKind::Pcx, BuildPcx({.endTable = table, .width = 4, .height = 2, .pixels = runs})).table,
+              WithoutFourthByte(table));
+    // One byte short of the data that the rows need: the marker is a pixel,
+    // and what follows it is no table.
+    Bytes shortRuns;
+    shortRuns.U8(0xC7).U8(0);
+    EXPECT_EQ(RefusalOf(InputKind::Pcx, BuildPcx({.endTable = table, .width = 4, .height = 2, .pixels = shortRuns})),
+              "no colour table (an 8-bit PCX without the 256-colour table at its end)");
+    Bytes uncoded = BuildPcx({.endTable = table, .width = 4, .height = 2, .pixels = Bytes(8, 1)});
+    uncoded[2] = 0;  // encoding: none
+    EXPECT_EQ(ReadBytes(InputKind::Pcx, uncoded).table, WithoutFourthByte(table));
 }
 
 struct PcxHeaderCase {

@@ -73,6 +73,19 @@ TEST(FileSource, ReadsGiveTheFilesBytesOnBothSidesOfTheFirstFourKilobytes)
     }
 }
 
+// An empty span has no buffer at all: a read into it copies nothing, at
+// every offset, from either kind of source (UBSan stops a copy to null).
+TEST(ByteSource, AnEmptyReadCopiesNothingAnywhere)
+{
+    TemporaryFolder folder;
+    const std::vector<std::uint8_t> content = Numbered(5000);
+    const MemorySource memory(content);
+    const FileSource file(folder.Write("file", content).string());
+    for (const ByteSource* source : {static_cast<const ByteSource*>(&memory), static_cast<const ByteSource*>(&file)})
+        for (const std::uint64_t offset : {0u, 10u, 4096u, 4999u, 5000u, 9000u})
+            EXPECT_EQ(source->ReadAt(offset, std::span<std::uint8_t>()), 0u) << "offset " << offset;
+}
+
 // A folder holds no picture, whatever the folder read said of it: one made
 // in place of a file after the read is refused as a folder always is.
 TEST(FileSource, AFolderIsRefusedFromItsFolderAsByItsPath)

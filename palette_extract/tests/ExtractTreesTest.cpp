@@ -1,0 +1,262 @@
+// Whole trees of pictures: -r and -L, subfolders without -r, streams among
+// the inputs, and -j, whose output must be the same for any number of threads.
+#include "CommandRun.h"
+#include "ExtractCommand.h"
+#include "ExtractOptions.h"
+
+#include "BitmapBytes.h"
+#include "SysUtils.h"
+#include "TemporaryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+using namespace BitmapBytes;
+
+namespace {
+
+using CommandRun::Outcome;
+using CommandRun::RunCommand;
+
+class ExtractTreesTest : public testing::Test {
+protected:
+    std::string Put(const std::string& name, const std::vector<std::uint8_t>& bytes)
+    {
+        return folder_.Write(name, bytes).make_preferred().string();
+    }
+    std::string Path(const std::string& name) const { return (folder_ / name).make_preferred().string(); }
+
+    // The files of a tree as -r takes them: each folder's entries in the
+    // folder search's order, a subfolder's files where the subfolder comes.
+    static void TreeOrder(const std::string& folder, std::vector<std::string>& files)
+    {
+        TSearchRec searchRec;
+        if (FindFirst(JoinPath(folder, "*.*"), faAnyFile, searchRec) != 0)
+            return;
+        do {
+            if (searchRec.Name == "." || searchRec.Name == "..")
+                continue;
+            const std::string path = JoinPath(folder, searchRec.Name);
+            if (fs::is_directory(path))
+                TreeOrder(path, files);
+            else
+                files.push_back(path);
+        } while (FindNext(searchRec) == 0);
+    }
+
+    // Three levels with files before and after each subfolder.
+    std::string PutTree()
+    {
+        for (const char* name :
+             {"t/a.bmp", "t/z.bmp", "t/sub/b.bmp", "t/sub/m.bmp", "t/sub/deeper/c.bmp", "t/other/d.bmp"})
+            Put(name, FourBit(DistinctTable(16, std::uint8_t(std::string(name).size()))));
+        return Path("t");
+    }
+
+    TemporaryFolder folder_;
+};
+
+TEST_F(ExtractTreesTest, RecursionWalksDepthFirstInEachFoldersOrderWithNamesBelowTheArgument)
+{
+    const std::string tree = PutTree();
+    std::vector<std::string> files;
+    TreeOrder(tree, files);
+    ASSERT_EQ(files.size(), 6u);
+    std::string expected;
+    for (const std::string& file : files)
+        expected += file + ": ok\n";
+    for (const char* recursive : {"-r", "--recursive"}) {
+        const Outcome checked = RunCommand({"--check", recursive, tree});
+        EXPECT_EQ(checked, (Outcome{ExitStatus::Success, expected, ""})) << recursive;
+    }
+    EXPECT_NE(expected.find(JoinPath(JoinPath(JoinPath(tree, "sub"), "deeper"), "c.bmp") + ": ok\n"),
+              std::string::npos);
+}
+
+TEST_F(ExtractTreesTest, WithoutRecursionASubfolderIsSkippedWithANoticeAndFailsTheRun)
+{
+    const std::string tree = PutTree();
+    const Outcome listed = RunCommand({"--list", tree});
+    EXPECT_EQ(listed.status, ExitStatus::FileFailed);
+    EXPECT_NE(listed.out.find(JoinPath(tree, "a.bmp") + ": bitmap"), std::string::npos);
+    EXPECT_NE(listed.out.find(JoinPath(tree, "z.bmp") + ": bitmap"), std::string::npos);
+    EXPECT_EQ(listed.out.find("b.bmp"), std::string::npos);
+    EXPECT_NE(listed.err.find(JoinPath(tree, "sub") + ": a folder, skipped (-r reads it)\n"), std::string::npos);
+    EXPECT_EQ(listed.err.find("Is a directory"), std::string::npos);
+    // --merge and --check keep Load's view: a subfolder is an entry that stops the walk.
+    EXPECT_NE(RunCommand({"--check", tree}).err.find(JoinPath(tree, "sub") + ": Unknown picture file extension (.)"),
+              std::string::npos);
+}
+
+TEST_F(ExtractTreesTest, WithDashOAFolderTheOutputsMirrorTheTree)
+{
+    const std::string tree = PutTree();
+    fs::create_directories(folder_ / "out");
+    const Outcome extracted = RunCommand({"-r", "-f", "gpl", "-o", Path("out"), tree});
+    EXPECT_EQ(extracted.status, ExitStatus::Success) << extracted.err;
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "a.bmp.gpl"));
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "sub" / "deeper" / "c.bmp.gpl"));
+    EXPECT_TRUE(fs::exists(folder_ / "out" / "other" / "d.bmp.gpl"));
+    // A folder within the tree is a folder that is read.
+    const Outcome inside = RunCommand({"-r", "-o", Path("t/sub"), tree});
+    EXPECT_EQ(inside.status, ExitStatus::UsageError);
+    EXPECT_NE(inside.err.find("-o must not be a folder that is read: " + tree), std::string::npos);
+}
+
+TEST_F(ExtractTreesTest, OptionsThatDoNotGoTogether)
+{
+    const std::string tree = PutTree();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--merge", "-r", tree}, "--merge walks one folder as Load does: -r does not go with it"},
+        {{"--merge", "-"}, "--merge reads files as Load does: standard input (-) does not go with it"},
+        {{"--list", "-L", tree}, "-L goes with -r only"},
+        {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 threads, not '0'"},
+        {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 threads, not 'many'"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Outcome outcome = RunCommand(arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::UsageError) << message;
+        EXPECT_NE(outcome.err.find("palette-extract: " + message + "\n"), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(ExtractTreesTest, BinaryPalettesAreNotWrittenToATerminal)
+{
+    const std::string picture = Put("one.bmp", FourBit(DistinctTable(16)));
+    const std::string tree = PutTree();
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"-o", "-", picture}, {"--merge", tree}, {"--merge", "-f", "act", "-o", "-", tree}}) {
+        const Outcome outcome = RunCommand(arguments, true);
+        EXPECT_EQ(outcome.status, ExitStatus::UsageError);
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_NE(outcome.err.find("give -o FILE or send it to a pipe"), std::string::npos) << outcome.err;
+    }
+    // Text is fine on a terminal, and so is any palette on a pipe.
+    EXPECT_EQ(RunCommand({"-f", "gpl", "-o", "-", picture}, true).status, ExitStatus::Success);
+    EXPECT_EQ(RunCommand({"--list", picture}, true).status, ExitStatus::Success);
+    EXPECT_EQ(RunCommand({"-o", "-", picture}, false).out.size(), 1024u);
+}
+
+// The same run with 1 and with many threads: the same bytes out, the same
+// messages in the same places, the same status and the same files written.
+TEST_F(ExtractTreesTest, ManyThreadsGiveWhatOneThreadGives)
+{
+    for (int k = 0; k < 120; ++k) {
+        const std::string folder = "j/f" + std::to_string(k % 7) + "/";
+        Put(folder + "p" + std::to_string(k) + ".bmp", EightBit(DistinctTable(256, std::uint8_t(k % 5))));
+        if (k % 11 == 0)
+            Put(folder + "broken" + std::to_string(k) + ".bmp", Bytes{'B', 'M', 1});
+        if (k % 13 == 0)
+            Put(folder + "notes" + std::to_string(k) + ".txt", Bytes{'h', 'i'});
+    }
+    const std::string tree = Path("j");
+    for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
+             {"--list"}, {"--list", "--json"}, {"--compare"}, {"--compare", "--all-pairs"}, {"--check"}}) {
+        std::vector<std::string> one = mode, many = mode;
+        one.insert(one.end(), {"-r", "-j", "1", tree});
+        many.insert(many.end(), {"-r", "--jobs=8", tree});
+        const Outcome single = RunCommand(one);
+        EXPECT_EQ(single.status, ExitStatus::FileFailed) << mode.front();
+        EXPECT_FALSE(single.err.empty());
+        EXPECT_EQ(RunCommand(many), single) << mode.front();
+    }
+    const auto written = [&](const std::string& out, const std::string& jobs) {
+        fs::create_directories(folder_ / out);
+        const Outcome outcome = RunCommand({"-r", "-f", "jasc", "-j", jobs, "-o", Path(out), tree});
+        std::map<std::string, std::vector<std::uint8_t>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder_ / out))
+            if (entry.is_regular_file())
+                files[fs::relative(entry.path(), folder_ / out).string()] = TemporaryFolder::Read(entry.path());
+        return std::pair(outcome, files);
+    };
+    const auto [singleOutcome, singleFiles] = written("one", "1");
+    const auto [manyOutcome, manyFiles] = written("many", "8");
+    EXPECT_EQ(manyOutcome, singleOutcome);
+    EXPECT_EQ(manyFiles, singleFiles);
+    EXPECT_EQ(singleFiles.size(), 120u);
+}
+
+#ifndef _WIN32
+
+TEST_F(ExtractTreesTest, LinksToFoldersAreFollowedOnlyWithDashLAndALoopIsReportedOnce)
+{
+    const std::string tree = PutTree();
+    Put("elsewhere/e.bmp", FourBit(DistinctTable(16, 3)));
+    fs::create_directory_symlink(folder_ / "elsewhere", folder_ / "t" / "link");
+    fs::create_directory_symlink(folder_ / "t", folder_ / "t" / "sub" / "loop");
+    const std::string link = JoinPath(tree, "link");
+    const std::string loop = JoinPath(JoinPath(tree, "sub"), "loop");
+
+    const Outcome unfollowed = RunCommand({"--check", "-r", tree});
+    EXPECT_EQ(unfollowed.status, ExitStatus::Success) << unfollowed.err;
+    EXPECT_EQ(unfollowed.out.find("e.bmp"), std::string::npos);
+    EXPECT_NE(unfollowed.err.find(link + ": a link to a folder, not followed (-L follows it)\n"), std::string::npos);
+
+    for (const char* follow : {"-L", "--follow"}) {
+        const Outcome followed = RunCommand({"--check", "-r", follow, tree});
+        EXPECT_EQ(followed.status, ExitStatus::FileFailed);
+        EXPECT_NE(followed.out.find(JoinPath(link, "e.bmp") + ": ok\n"), std::string::npos);
+        const std::string loopNotice = loop + ": a folder read before, skipped (a loop of links)\n";
+        const std::size_t at = followed.err.find(loopNotice);
+        ASSERT_NE(at, std::string::npos) << followed.err;
+        EXPECT_EQ(followed.err.find(loopNotice, at + 1), std::string::npos);
+        // Every file of the tree once, the link's file besides.
+        EXPECT_EQ(std::count(followed.out.begin(), followed.out.end(), '\n'), 7);
+    }
+}
+
+TEST_F(ExtractTreesTest, AFolderThatCannotBeReadIsReportedAndTheRestIsRead)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root reads any folder";
+    const std::string tree = PutTree();
+    Put("t/locked/x.bmp", FourBit(DistinctTable(16)));
+    fs::permissions(folder_ / "t" / "locked", fs::perms::none);
+    const Outcome checked = RunCommand({"--check", "-r", tree});
+    fs::permissions(folder_ / "t" / "locked", fs::perms::owner_all);
+    EXPECT_EQ(checked.status, ExitStatus::FileFailed);
+    EXPECT_NE(checked.err.find(JoinPath(tree, "locked") + ": Permission denied.\n"), std::string::npos) << checked.err;
+    EXPECT_EQ(std::count(checked.out.begin(), checked.out.end(), '\n'), 6);
+}
+
+// A pipe or device in a folder is no picture file; named directly, it is
+// read for what comes, its kind told by its content.
+TEST_F(ExtractTreesTest, APipeInAFolderIsRefusedAndAPipeNamedDirectlyIsRead)
+{
+    Put("p/a.bmp", FourBit(DistinctTable(16)));
+    const std::string pipe = Path("p/x.bmp");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+
+    const Outcome listed = RunCommand({"--list", Path("p")});
+    EXPECT_EQ(listed.status, ExitStatus::FileFailed);
+    EXPECT_EQ(listed.err, pipe + ": Cannot open file \"" + pipe + "\". Not a regular file.\n");
+    EXPECT_EQ(listed.out.find("empty file"), std::string::npos);
+
+    const Bytes picture = EightBit(DistinctTable(256, 4));
+    std::thread writer([&] {
+        const int descriptor = ::open(pipe.c_str(), O_WRONLY);
+        if (descriptor >= 0) {
+            [[maybe_unused]] const ssize_t written = ::write(descriptor, picture.data(), picture.size());
+            ::close(descriptor);
+        }
+    });
+    const Outcome direct = RunCommand({"--list", pipe});
+    writer.join();
+    EXPECT_EQ(direct.status, ExitStatus::Success) << direct.err;
+    EXPECT_EQ(direct.out.rfind(pipe + ": bitmap, 8 bpp, 256 entries", 0), 0u) << direct.out;
+}
+
+#endif
+
+}  // namespace
