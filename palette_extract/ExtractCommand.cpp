@@ -44,18 +44,10 @@ std::string PaletteName(const std::string& path)
                : name.substr(0, name.size() - extension.size() - 1);
 }
 
-// Why Load leaves a bitmap that has headers without a table to copy.
-std::string WhyNoTable(const DibHeader& header)
-{
-    if (IsRunLength(header.compression))
-        return "run-length encoded";
-    return std::to_string(header.bitCount) + " bits per pixel";
-}
-
 // What a file holds, for extraction, when it holds no table to write.
 [[noreturn]] void RaiseNoTable(const std::string& what, const std::optional<DibHeader>& header)
 {
-    throw Exception(what + " (" + (header ? WhyNoTable(*header) : std::string("empty file")) + ")");
+    throw Exception(what + " (" + WhyLoadCopiesNoTable(header) + ")");
 }
 
 // Load draws on bitmaps only: any other picture stops its walk with this.
@@ -263,7 +255,7 @@ PaletteInput Command::TableToExtract(std::size_t input)
     RequireBitmap(picture.kind);
     // An empty palette file would pass for a table of black.
     if (picture.colorTable.empty())
-        RaiseNoTable("no colour table that Load copies", picture.header);
+        RaiseNoTable(NoTableThatLoadCopies, picture.header);
     return {InputKind::Bitmap, std::move(picture.colorTable), {}};
 }
 

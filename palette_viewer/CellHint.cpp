@@ -1,6 +1,7 @@
 #include "CellHint.h"
 
 #include "ColourText.h"
+#include "PictureColorTable.h"
 
 std::string CellHintText(int entry, std::span<const RGBQUAD> table)
 {
@@ -13,4 +14,10 @@ std::string CellHintText(int entry, std::span<const RGBQUAD> table)
     return index + ColourText(colour) + " (R " + std::to_string(colour.rgbRed) + ", G " +
            std::to_string(colour.rgbGreen) + ", B " + std::to_string(colour.rgbBlue) + "), reserved " +
            std::to_string(colour.rgbReserved);
+}
+
+std::string CellHintWithoutTable(int entry, const std::optional<DibHeader>& header)
+{
+    return "Index " + std::to_string(entry) + ": not from this picture, which has " + NoTableThatLoadCopies + " (" +
+           WhyLoadCopiesNoTable(header) + ")";
 }

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "CellHint.h"
+#include "Exceptions.h"
 #include "LoadWalk.h"
 #include "PaletteGrid.h"
 #include "SysUtils.h"
@@ -51,7 +52,11 @@ std::string Image1Hint(const TImage& image, int x, int y)
     const std::optional<int> entry = CellShownAt(image, x, y);
     if (!entry)
         return {};
-    const std::span<const RGBQUAD> table = image.Picture.Bitmap()->ColorTable();
+    const TBitmap& bitmap = *image.Picture.Bitmap();
+    const std::span<const RGBQUAD> table = bitmap.ColorTable();
+    // The grid is black throughout, and the user is owed the reason.
+    if (table.empty())
+        return CellHintWithoutTable(*entry, bitmap.FileHeader());
     return CellHintText(*entry, table.first(std::min(table.size(), std::tuple_size_v<TPaletteTable>)));
 }
 
@@ -63,7 +68,7 @@ std::string Image2Hint(const TImage& image, int x, int y)
     return entry ? CellHintText(*entry, CurrentPalette) : std::string();
 }
 
-// The folder that Load walks, for the Load button's tooltip.
+// The folder that Load walks when it is given nothing else.
 std::string LoadFolderPath()
 {
     return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
@@ -75,6 +80,17 @@ std::string LoadFolderPath()
 std::string WalkedFolderPath()
 {
     return ExtractFileDir(Application->ExeName()) + PathDelim + "genew";
+}
+
+// The Load button's tooltip: the folder or the picture, or the first path
+// and how many more.
+std::string LoadPathsHint(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return LoadFolderPath();
+    if (paths.size() == 1)
+        return paths.front();
+    return paths.front() + " and " + std::to_string(paths.size() - 1) + " more";
 }
 
 }  // namespace
@@ -107,7 +123,7 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
     Button1->SetBounds(8, 8, 57, 33);
     Button1->Caption = "Load";
     Button1->TabOrder = 0;
-    Button1->Hint = LoadFolderPath();
+    Button1->Hint = LoadPathsHint(loadPaths_);
     Button1->OnClick = [this](TObject* sender) { Button1Click(sender); };
 
     Button2 = new TButton(this);
@@ -119,20 +135,49 @@ TForm1::TForm1(TComponent* owner) : TForm(owner)
 
     SaveDialog1 = new TSaveDialog(this);
     SaveDialog1->Name = "SaveDialog1";
+
+    OnDropFiles = [this](TObject* sender, const std::vector<std::string>& paths) { FormDropFiles(sender, paths); };
 }
 
 void TForm1::Button1Click(TObject* /*sender*/)
 {
-    WalkFolder(WalkedFolderPath(), [this](const TSearchRec& searchRec, const std::string& path) {
-        SetCaption(searchRec.Name);
-        // Loads the picture, lets the grid be drawn on it, then keeps its table.
-        LoadWalkStep(Image1->Picture, path, CurrentPalette, [this](HDC dc) {
-            DrawBMPPal(dc, *Image1);
-            Image1->Repaint();
-        });
-        DrawRDGQuadArray(CurrentPalette, *Image2);
-        Image2->Repaint();
+    const auto walkEntry = [this](const TSearchRec& searchRec, const std::string& path) {
+        LoadEntry(searchRec.Name, path);
+    };
+    // A missing or empty genew is no failure: the click changes nothing.
+    if (loadPaths_.empty()) {
+        WalkFolder(WalkedFolderPath(), walkEntry);
+        return;
+    }
+    for (const std::string& path : loadPaths_) {
+        FileStatus status;
+        if (const int error = GetFileStatus(path, status); error != 0) {
+            // Reached like an entry that cannot be opened, whatever its extension.
+            SetCaption(ExtractFileName(path));
+            RaiseFileOpenError(path, error);
+        }
+        if (!status.isFolder) {
+            LoadEntry(ExtractFileName(path), path);
+            continue;
+        }
+        // A folder the user named that cannot be read is no empty one.
+        if (const int error = WalkFolder(path, walkEntry); error != 0) {
+            SetCaption(ExtractFileName(path));
+            RaiseFileOpenError(path, error);
+        }
+    }
+}
+
+void TForm1::LoadEntry(const std::string& name, const std::string& path)
+{
+    SetCaption(name);
+    // Loads the picture, lets the grid be drawn on it, then keeps its table.
+    LoadWalkStep(Image1->Picture, path, CurrentPalette, [this](HDC dc) {
+        DrawBMPPal(dc, *Image1);
+        Image1->Repaint();
     });
+    DrawRDGQuadArray(CurrentPalette, *Image2);
+    Image2->Repaint();
 }
 
 void TForm1::DrawBMPPal(HDC dc, TImage& image)
@@ -157,4 +202,16 @@ void TForm1::Button2Click(TObject* /*sender*/)
     // file and reaches the failure display instead of passing in silence.
     const auto bytes = std::as_bytes(std::span(CurrentPalette));
     WriteFileAtomically(SaveDialog1->FileName, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+}
+
+void TForm1::SetLoadPaths(std::vector<std::string> paths)
+{
+    loadPaths_ = std::move(paths);
+    Button1->SetHint(LoadPathsHint(loadPaths_));
+}
+
+void TForm1::FormDropFiles(TObject* /*sender*/, const std::vector<std::string>& paths)
+{
+    SetLoadPaths(paths);
+    Button1->Click();
 }

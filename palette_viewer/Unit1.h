@@ -8,6 +8,9 @@
 #include "PaletteTable.h"
 #include "StdCtrls.h"
 
+#include <string>
+#include <vector>
+
 class TForm1 : public TForm {
 public:
     explicit TForm1(TComponent* owner);
@@ -18,8 +21,8 @@ public:
     TButton* Button2;
     TSaveDialog* SaveDialog1;
 
-    // Load: shows every picture of the folder "genew" beside the executable
-    // with its colour table drawn over it, and keeps that table.
+    // Load: shows every picture of what it walks with its colour table drawn
+    // over it, and keeps that table.
     void Button1Click(TObject* sender);
     // Draws the colour table of the bitmap selected into dc as a grid into image.
     void DrawBMPPal(HDC dc, TImage& image);
@@ -28,6 +31,23 @@ public:
     void DrawRDGQuadArray(TPaletteTable table, TImage& image);
     // Save Palette: writes CurrentPalette to a file that the user names.
     void Button2Click(TObject* sender);
+
+    // What Load walks: the folder "genew" beside the executable while this
+    // is empty; else each path in its order, a folder's entries in the file
+    // system's order. Set from the command line and by a drop.
+    const std::vector<std::string>& LoadPaths() const { return loadPaths_; }
+    // Sets them, and the Load button's tooltip that names them.
+    void SetLoadPaths(std::vector<std::string> paths);
+    // A drop of files or a folder: they become what Load walks, and Load
+    // runs at once, as a click on it would.
+    void FormDropFiles(TObject* sender, const std::vector<std::string>& paths);
+
+private:
+    // One entry of the walk: name in the caption, the picture at path in
+    // Image1 with its grid, its table in CurrentPalette and Image2.
+    void LoadEntry(const std::string& name, const std::string& path);
+
+    std::vector<std::string> loadPaths_;
 };
 
 extern TForm1* Form1;

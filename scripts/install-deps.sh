@@ -28,7 +28,7 @@ case "${1:-}" in
       libgtest-dev libgmock-dev
       qt6-base-dev qt6-wayland libstb-dev
       fonts-dejavu-core scdoc
-      xvfb xdotool imagemagick x11-utils x11-xserver-utils python3-pil
+      xvfb xdotool xclip imagemagick x11-utils x11-xserver-utils python3-pil
     )
     for package in "$@"; do
       # An option among the packages would reach apt as a package's name.

@@ -66,7 +66,7 @@ fi
 [ "$(readlink "$root/usr/bin/palette-viewer")" = ../lib/palette-viewer/palette-viewer ] ||
   fail "/usr/bin/palette-viewer is not the link to the viewer: $(ls -l "$root/usr/bin/palette-viewer")"
 [ -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')" ] || fail "the package holds files not owned by root"
-grep -qx "Exec=/usr/bin/palette-viewer" "$root/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
+grep -qx "Exec=/usr/bin/palette-viewer %F" "$root/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "the desktop entry does not start /usr/bin/palette-viewer"
 dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "Depends lacks qt6-wayland: $(dpkg-deb -f "$deb" Depends)"
 for program in palette-extract palette-viewer; do

@@ -17,31 +17,6 @@ failed_shot_name=palette-viewer-install-failed-shot.png
 source "$source_dir/palette_viewer/tests/window_checks.sh"
 trap end_processes_and_work EXIT
 
-# Entry k of the 1024-byte palette file $work/merged.pal as "r,g,b".
-merged_colour() {
-  read -r blue green red < <(od -An -tu1 -j $((4 * $1)) -N3 "$work/merged.pal")
-  echo "$red,$green,$blue"
-}
-# After Load has walked the folder: the caption names its last entry and
-# Image2 at 272,48 shows the merged table, which palette-extract --merge
-# computes the way Load does. The caller sets X and Y of the client area.
-expect_walked() {  # window, last entry
-  local entry
-  wait_for_caption "$1" "$2"
-  # Off the Load button, whose tooltip would cover Image2.
-  xdotool mousemove --window "$1" 540 20
-  sleep 0.5
-  import -window root "$work/shot.png"
-  eval "$(xdotool getwindowgeometry --shell "$1")"
-  for entry in 0 1 15 16 37 63 64 200 255; do
-    expect_colour "Image2 entry $entry" $((272 + $(cell_x $entry))) $((48 + $(cell_y $entry))) "$(merged_colour $entry)"
-  done
-}
-# The name of the last entry of a --list, as the file system gives the folder.
-last_listed() {
-  tail -n1 | sed 's/: bitmap.*//; s/.*[\\/]//'
-}
-
 prefix="$work/prefix"
 genew="$prefix/lib/palette-viewer/genew"
 make -C "$source_dir" --no-print-directory install PREFIX="$prefix" BUILD_DIR="$build" >"$work/install.log"
@@ -72,8 +47,15 @@ echo "the files, the relative link, the samples and icons of their sizes"
 echo "== The desktop entry, the metainfo and the manual pages"
 desktop-file-validate "$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "desktop-file-validate"
-grep -qx "Exec=$prefix/bin/palette-viewer" "$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
-  fail "the desktop entry does not start the installed link"
+entry="$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop"
+# The file manager hands it the files chosen, and offers it for the pictures
+# that Load shows, never for folders.
+grep -qx "Exec=$prefix/bin/palette-viewer %F" "$entry" || fail "the desktop entry does not start the installed link with %F"
+picture_types="image/bmp;image/x-bmp;image/x-ms-bmp;image/vnd.microsoft.icon;image/x-icon;image/wmf;image/x-wmf;image/emf;image/x-emf;"
+[ "$(sed -n 's/^MimeType=//p' "$entry")" = "$picture_types" ] || fail "MimeType is $(grep '^MimeType' "$entry")"
+metainfo="$prefix/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
+[ "$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1;|p' "$metainfo" | tr -d '\n')" = "$picture_types" ] ||
+  fail "the metainfo provides other media types: $(grep mediatype "$metainfo")"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml" >"$work/appstream.log" ||
   fail "appstreamcli validate: $(cat "$work/appstream.log")"
 for page in palette-extract palette-viewer; do
@@ -88,7 +70,13 @@ done
 for option in $(grep -E '^  -' "$work/help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
   grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-extract.txt" || fail "palette-extract.1 lacks $option"
 done
-echo "both validators pass; both pages render without warnings and the manual names every option"
+"$prefix/bin/palette-viewer" --help >"$work/viewer-help.txt"
+for option in $(grep -E '^  -' "$work/viewer-help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
+  grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-viewer.txt" || fail "palette-viewer.1 lacks $option"
+done
+grep -q '^SYNOPSIS' -A1 "$work/palette-viewer.txt" && grep -qF 'palette-viewer [OPTION]... [PATH]...' "$work/palette-viewer.txt" ||
+  fail "palette-viewer.1 gives no synopsis with PATH"
+echo "both validators pass, the entry takes %F for the picture types; both pages render without warnings and name every option"
 
 echo "== Bash completion"
 # The words of a command line; prints what the last one completes to. LINE,
@@ -134,7 +122,27 @@ window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "
 xdotool mousemove --window "$window" 30 24 click 1
 expect_walked "$window" "$last"
 kill "$viewer_pid"
+wait "$viewer_pid" 2>/dev/null || true
 echo "caption $last and Image2 the samples' merged table"
+
+echo "== The desktop entry's Exec, given a folder, walks that folder"
+# Two of the samples, in a folder of the user's with a space in its name.
+art="$work/my art"
+mkdir "$art"
+for sample in $(head -n2 <<<"$samples"); do cp "$genew/$sample" "$art/"; done
+"$prefix/bin/palette-extract" --merge -o - "$art" >"$work/merged.pal"
+last=$("$prefix/bin/palette-extract" --list "$art" | last_listed)
+# %F becomes the files chosen, each a word of its own.
+read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entry")"
+for ((word = 0; word < ${#command[@]}; word++)); do [ "${command[word]}" = %F ] && command[word]=$art; done
+(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "${command[@]}") >"$work/viewer-exec.log" 2>&1 &
+viewer_pid=$!
+pids+=($viewer_pid)
+window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 from the entry's Exec"
+xdotool mousemove --window "$window" 30 24 click 1
+expect_walked "$window" "$last"
+kill "$viewer_pid"
+echo "caption $last and Image2 the folder's merged table, not genew's"
 
 echo "== A second install and the uninstall leave genew alone"
 printf 'mine' >"$genew/mine.bmp"
@@ -208,7 +216,7 @@ echo "$expected_line"
 echo "== A staged install (DESTDIR) writes the staging folder only"
 stage="$work/stage"
 install_into "$work/install.log" PREFIX=/usr DESTDIR="$stage"
-grep -qx "Exec=/usr/bin/palette-viewer" "$stage/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
+grep -qx "Exec=/usr/bin/palette-viewer %F" "$stage/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "the staged desktop entry does not start /usr/bin/palette-viewer"
 [ "$(cd "$stage/usr" && find . \( -type f -o -type l \) -not -path './lib/palette-viewer/genew/*' | sed 's|^\./||' | sort)" = \
   "$(sort <<<"$expected_files")" ] || fail "the staged files differ from the install's"

@@ -40,3 +40,7 @@ echo "== The real window under Wine"
   "$build/palette-viewer.exe" "$build/make-samples.exe"
 # The Wine session ends with its last program.
 wineserver -w
+echo "== The command line and drops under Wine"
+"$source_dir/palette_viewer/tests/real_window_wine_paths_test.sh" "$build/palette-viewer.exe" "$build/make-samples.exe" \
+  "$build/palette-extract.exe" "$build/palette_viewer_win32_drop_tests.exe"
+wineserver -w

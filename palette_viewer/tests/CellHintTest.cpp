@@ -35,4 +35,25 @@ TEST(CellHintText, PastTheTableSaysHowManyEntriesItHas)
     EXPECT_EQ(CellHintText(0, std::vector<RGBQUAD>{}), "Index 0: not in this picture's table (0 entries)");
 }
 
+// The reason is palette-extract's, word for word: "no colour table that Load
+// copies (run-length encoded)".
+TEST(CellHintWithoutTable, SaysWhyTheGridHoldsNothingOfThePicture)
+{
+    const auto header = [](std::uint16_t bitCount, BitmapCompression compression) {
+        DibHeader dib;
+        dib.size = 40;  // an info header
+        dib.bitCount = bitCount;
+        dib.compression = compression;
+        return std::optional<DibHeader>(dib);
+    };
+    EXPECT_EQ(CellHintWithoutTable(12, header(8, BitmapCompression::RunLength8)),
+              "Index 12: not from this picture, which has no colour table that Load copies (run-length encoded)");
+    EXPECT_EQ(CellHintWithoutTable(0, header(4, BitmapCompression::RunLength4)),
+              "Index 0: not from this picture, which has no colour table that Load copies (run-length encoded)");
+    EXPECT_EQ(CellHintWithoutTable(255, header(24, BitmapCompression::Rgb)),
+              "Index 255: not from this picture, which has no colour table that Load copies (24 bits per pixel)");
+    EXPECT_EQ(CellHintWithoutTable(3, std::nullopt),
+              "Index 3: not from this picture, which has no colour table that Load copies (empty file)");
+}
+
 }  // namespace

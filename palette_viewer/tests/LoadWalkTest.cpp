@@ -354,7 +354,23 @@ TEST_F(LoadWalkTest, NoHintWhereNoGridIsShown)
         "deep.bmp",
         BuildBitmapFile({.width = 32, .height = 32, .bitCount = 24, .pixels = std::vector<std::uint8_t>(96 * 32, 0)}));
     ClickLoad();
-    EXPECT_EQ(image1.HintAt(8, 8), "Index 0: not in this picture's table (0 entries)");
+    EXPECT_EQ(image1.HintAt(8, 8),
+              "Index 0: not from this picture, which has no colour table that Load copies (24 bits per pixel)");
+    EXPECT_EQ(image2.HintAt(8, 8), CellHintText(0, table));
+
+    // A run-length encoded bitmap, as ImageMagick writes one by default:
+    // Load copies no table, so Image2 keeps the earlier one and no message
+    // is shown, but Image1's hint says why its grid is black.
+    PutAlone("rle.bmp", BuildBitmapFile({.width = 256,
+                                         .height = 256,
+                                         .bitCount = 8,
+                                         .compression = BitmapCompression::RunLength8,
+                                         .colorTable = DistinctTable(256, 9),
+                                         .pixels = {0, 1}}));  // end of bitmap
+    ClickLoad();
+    EXPECT_TRUE(failures_.empty());
+    EXPECT_EQ(image1.HintAt(CellMiddleX(12), CellMiddleY(12)),
+              "Index 12: not from this picture, which has no colour table that Load copies (run-length encoded)");
     EXPECT_EQ(image2.HintAt(8, 8), CellHintText(0, table));
 
     // An icon stops the walk before any grid is drawn on it.

@@ -212,3 +212,29 @@ expect_grids_in_device_pixels() {  # label
     --clear "$((X + image1_right)),$((Y + images_top)),$((image2_left - image1_right)),$(($(placed 304) - images_top))" \
     --background "$((X + $(placed 300))),$((Y + 4))" || fail "$1: the grids in device pixels"
 }
+
+# Entry k of the 1024-byte palette file $work/merged.pal as "r,g,b".
+merged_colour() {
+  read -r blue green red < <(od -An -tu1 -j $((4 * $1)) -N3 "$work/merged.pal")
+  echo "$red,$green,$blue"
+}
+# After Load has walked: the caption names the last entry and Image2 at
+# 272,48 shows the merged table, which palette-extract --merge computes the
+# way Load does, in $work/merged.pal. Sets X and Y of the client area.
+expect_walked() {  # window, last entry
+  local entry
+  wait_for_caption "$1" "$2"
+  # Off the Load button, whose tooltip would cover Image2.
+  xdotool mousemove --window "$1" 540 20
+  sleep 0.5
+  import -window root "$work/shot.png"
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  for entry in 0 1 15 16 37 63 64 200 255; do
+    expect_colour "Image2 entry $entry" $((272 + $(cell_x $entry))) $((48 + $(cell_y $entry))) "$(merged_colour $entry)"
+  done
+}
+# The name of the last entry of a --list, as the file system gives the folder.
+# Bytes, not letters: under Wine the list spells names in the Windows code page.
+last_listed() {
+  tail -n1 | LC_ALL=C sed 's/: bitmap.*//; s/.*[\\/]//'
+}

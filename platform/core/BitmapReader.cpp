@@ -587,5 +587,6 @@ DecodedBitmap ReadBitmapFile(const ByteSource& file)
     const std::optional<BitmapFileInfo> info = ReadBitmapFileInfoUnlessEmpty(file);
     if (!info)
         return {};
-    return DecodedBitmap{DecodeDibPixels(info->dib, file, info->pixelOffset), info->dib.ReportedColorTable()};
+    return DecodedBitmap{DecodeDibPixels(info->dib, file, info->pixelOffset), info->dib.ReportedColorTable(),
+                         info->dib.header};
 }

@@ -141,6 +141,8 @@ Raster DecodeDibPixels(const DibInfo& info, const ByteSource& source, std::uint6
 struct DecodedBitmap {
     Raster pixels;
     std::vector<RGBQUAD> colorTable;  // as ReportedColorTable()
+    // The headers, which tell why a bitmap reports no table; none for an empty file.
+    std::optional<DibHeader> header;
 };
 
 // Reads a whole bitmap file. An empty file gives an empty bitmap.

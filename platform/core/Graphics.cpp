@@ -36,6 +36,7 @@ void TBitmap::LoadFromSource(const ByteSource& source)
     DecodedBitmap decoded = ReadBitmapFile(source);
     pixels_ = std::move(decoded.pixels);
     colorTable_ = std::move(decoded.colorTable);
+    fileHeader_ = decoded.header;
     Changed();
 }
 

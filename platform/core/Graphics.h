@@ -3,6 +3,7 @@
 // through a device context.
 #pragma once
 
+#include "BitmapReader.h"
 #include "ByteSource.h"
 #include "MetafileReader.h"
 #include "Raster.h"
@@ -60,6 +61,9 @@ public:
     // The colour table that the bitmap was read with; empty for bitmaps of
     // more than 8 bits per pixel and for run-length encoded ones.
     const std::vector<RGBQUAD>& ColorTable() const { return colorTable_; }
+    // The headers of the file that the bitmap was read from; none for a
+    // bitmap made in the display's format or read from an empty file.
+    const std::optional<DibHeader>& FileHeader() const { return fileHeader_; }
     Raster& Pixels() { return pixels_; }
     const Raster& Pixels() const { return pixels_; }
 
@@ -71,6 +75,7 @@ private:
 
     Raster pixels_;
     std::vector<RGBQUAD> colorTable_;
+    std::optional<DibHeader> fileHeader_;
     std::unique_ptr<TCanvas> canvas_;
 };
 

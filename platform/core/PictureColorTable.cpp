@@ -24,6 +24,15 @@ constexpr std::array<RegisteredPictureKind, 4> RegisteredPictureKinds{{
 
 }  // namespace
 
+std::string WhyLoadCopiesNoTable(const std::optional<DibHeader>& header)
+{
+    if (!header)
+        return "empty file";
+    if (IsRunLength(header->compression))
+        return "run-length encoded";
+    return std::to_string(header->bitCount) + " bits per pixel";
+}
+
 std::optional<PictureKind> PictureKindRegisteredFor(const std::string& path)
 {
     const std::string key = LowerCaseAnsi(ExtractFileExtension(path));

@@ -34,6 +34,15 @@ struct PictureColorTable {
     std::vector<RGBQUAD> colorTable;
 };
 
+// The words for a bitmap that Load takes no table from, shared by
+// palette-extract's messages and the viewer's cell hint, so that both tell
+// a user the same thing: "no colour table that Load copies (run-length
+// encoded)".
+inline constexpr const char* NoTableThatLoadCopies = "no colour table that Load copies";
+// Why, in brackets' words: "run-length encoded", "24 bits per pixel", or
+// "empty file" for a bitmap file without headers.
+std::string WhyLoadCopiesNoTable(const std::optional<DibHeader>& header);
+
 // Raises what TPicture::LoadFromFile raises for the extension, for opening
 // the file, for a bitmap's headers and table and for a metafile's header.
 // Icons are opened but not read: their images are all pixels.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The system's folder separator: "/", or "\" on Windows.
 extern const char PathDelim;
@@ -37,6 +38,19 @@ std::string LowerCaseAnsi(std::string text);
 // The full path of the running executable, as the system reports it for the
 // program's own module: started through a symbolic link, the link's target.
 std::string ExecutablePath();
+
+// The words of the command line after the program's name. On Windows they
+// come from the wide command line, not from argv: argv holds the ANSI code
+// page's best fit of each word, which may name another file or none.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+#ifdef _WIN32
+// A wide path as the ANSI routines take it. A name outside the code page
+// has no ANSI spelling, so its short form, which the system keeps for such
+// names, is taken instead; where there is none, the path is spelt as nearly
+// as the code page allows, and then names nothing.
+std::string AnsiPathOfWide(const wchar_t* path);
+#endif
 
 // Makes standard input, output and error pass bytes unchanged. Windows
 // opens them in text mode, which turns every "\n" into "\r\n" and would

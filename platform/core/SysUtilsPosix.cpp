@@ -27,6 +27,11 @@ std::string ExecutablePath()
     }
 }
 
+std::vector<std::string> ProgramArguments(int argc, char** argv)
+{
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 void UseBinaryStandardStreams() {}
 
 bool StandardOutputIsTerminal()

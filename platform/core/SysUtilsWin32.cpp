@@ -6,6 +6,8 @@
 #include <io.h>
 #include <vector>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 const char PathDelim = '\\';
 const char* const FolderDelimiters = "\\:";
@@ -22,6 +24,64 @@ std::string ExecutablePath()
             return std::string(buffer.data(), length);
         buffer.resize(buffer.size() * 2);
     }
+}
+
+namespace {
+
+// The ANSI spelling of a wide text; lossy is set when some character has
+// none. No best fit: a near letter would name another file.
+std::string AnsiOfWide(const std::wstring& text, bool& lossy)
+{
+    lossy = false;
+    if (text.empty())
+        return {};
+    BOOL defaultUsed = FALSE;
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, &defaultUsed);
+    if (length <= 0) {
+        lossy = true;
+        return {};
+    }
+    std::string ansi(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), ansi.data(), length,
+                        nullptr, &defaultUsed);
+    lossy = defaultUsed != FALSE;
+    return ansi;
+}
+
+}  // namespace
+
+std::string AnsiPathOfWide(const wchar_t* path)
+{
+    const std::wstring wide = path;
+    bool lossy = false;
+    std::string ansi = AnsiOfWide(wide, lossy);
+    if (!lossy)
+        return ansi;
+    const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);
+    if (size == 0)
+        return ansi;
+    std::wstring shortPath(size, L'\0');
+    const DWORD length = GetShortPathNameW(wide.c_str(), shortPath.data(), size);
+    if (length == 0 || length >= size)
+        return ansi;
+    shortPath.resize(length);
+    bool shortLossy = false;
+    const std::string shortAnsi = AnsiOfWide(shortPath, shortLossy);
+    return shortLossy ? ansi : shortAnsi;
+}
+
+std::vector<std::string> ProgramArguments(int /*argc*/, char** /*argv*/)
+{
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == nullptr)
+        return {};
+    std::vector<std::string> arguments;
+    for (int k = 1; k < count; ++k)
+        arguments.push_back(AnsiPathOfWide(words[k]));
+    LocalFree(words);
+    return arguments;
 }
 
 void UseBinaryStandardStreams()

@@ -24,6 +24,11 @@ void QtButtonWindow::SetText(const std::string& text)
     setText(FromLocalBytes(text));
 }
 
+void QtButtonWindow::SetHint(const std::string& hint)
+{
+    setToolTip(FromLocalBytes(hint));
+}
+
 // Enter presses a focused button as the space bar does.
 void QtButtonWindow::keyPressEvent(QKeyEvent* event)
 {

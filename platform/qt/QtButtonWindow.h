@@ -19,6 +19,7 @@ public:
     void Invalidate() override { update(); }
     void Repaint() override { repaint(); }
     void SetFocus() override { setFocus(Qt::OtherFocusReason); }
+    void SetHint(const std::string& hint) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,9 +4,17 @@
 #include "QtWindow.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
+
+#include <string>
+#include <vector>
 
 QtFormWindow::QtFormWindow(TForm& form) : form_(form)
 {
@@ -39,6 +47,48 @@ QtFormWindow::QtFormWindow(TForm& form) : form_(form)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scrollArea_);
+    // The controls take no drops, so a drop anywhere on the window reaches it.
+    setAcceptDrops(static_cast<bool>(form.OnDropFiles));
+}
+
+namespace {
+
+// The local files and folders that a drop carries, in its order, as the
+// file routines take paths; web addresses and text have none.
+std::vector<std::string> LocalPaths(const QMimeData* data)
+{
+    std::vector<std::string> paths;
+    if (data == nullptr || !data->hasUrls())
+        return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
+}
+
+}  // namespace
+
+void QtFormWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void QtFormWindow::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!LocalPaths(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void QtFormWindow::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths = LocalPaths(event->mimeData());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    // Load may show an error box: the drag's source is told of the drop
+    // first, rather than kept waiting for as long as the walk and the box.
+    QTimer::singleShot(0, this, [this, paths = std::move(paths)] { form_.DropFiles(paths); });
 }
 
 void QtFormWindow::IncludeControl(const TControl& control)

@@ -30,6 +30,13 @@ public:
     void Repaint() override { repaint(); }
     void SetFocus() override;
 
+protected:
+    // Local files and folders are taken, and handed to the form once the
+    // drop is over; any other drop is refused.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     // The stored size is the outer one, frame and title bar included.
     void FitOuterSize();

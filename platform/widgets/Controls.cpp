@@ -77,6 +77,13 @@ void TControl::Repaint()
         native_->Repaint();
 }
 
+void TControl::SetHint(const std::string& hint)
+{
+    Hint = hint;
+    if (native_)
+        native_->SetHint(Hint);
+}
+
 void TControl::Invalidate()
 {
     if (native_)

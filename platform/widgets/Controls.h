@@ -77,8 +77,10 @@ public:
     int Height = 0;
     int TabOrder = -1;  // -1: takes no focus
     // Shown as a tooltip while the pointer rests on the control; read when
-    // its native window is made. Empty: no tooltip.
+    // its native window is made, and changed afterwards with SetHint.
+    // Empty: no tooltip.
     std::string Hint;
+    void SetHint(const std::string& hint);
 
 protected:
     std::unique_ptr<NativeWindow> native_;

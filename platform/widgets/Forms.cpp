@@ -4,6 +4,7 @@
 #include "SysUtils.h"
 
 #include <algorithm>
+#include <cstdio>
 
 TForm::TForm(TComponent* owner) : TComponent(owner) {}
 
@@ -20,6 +21,16 @@ void TForm::SetCaption(const std::string& caption)
     caption_ = caption;
     if (native_)
         native_->SetText(caption_);
+}
+
+void TForm::DropFiles(const std::vector<std::string>& paths) noexcept
+{
+    try {
+        if (OnDropFiles && !paths.empty())
+            OnDropFiles(this, paths);
+    } catch (...) {
+        Application->HandleException(this);
+    }
 }
 
 void TForm::Show()
@@ -89,6 +100,18 @@ std::string TApplication::ExeName() const
 std::string TApplication::Title() const
 {
     return ApplicationTitleFromExeName(ExeName());
+}
+
+void TApplication::ShowCommandLineText(const std::string& text, CommandLineText kind)
+{
+    TheWidgetBackend().ShowCommandLineText(Title(), text, kind);
+}
+
+void WidgetBackend::ShowCommandLineText(const std::string& /*title*/, const std::string& text, CommandLineText kind)
+{
+    std::FILE* stream = kind == CommandLineText::Information ? stdout : stderr;
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
 }
 
 void TApplication::HandleException(TObject* sender)

@@ -31,6 +31,13 @@ public:
     // control in tab order.
     void Show();
 
+    // Files and folders dropped on the form, as local paths in the order of
+    // the drop. A form without it takes no drops.
+    std::function<void(TObject* sender, const std::vector<std::string>& paths)> OnDropFiles;
+    // Runs OnDropFiles; a failure in it goes to the application's failure
+    // display and never leaves this call.
+    void DropFiles(const std::vector<std::string>& paths) noexcept;
+
     const std::vector<TControl*>& Controls() const { return controls_; }
     NativeWindow* Native() const { return native_.get(); }
 
@@ -89,6 +96,9 @@ public:
     // at a fixture folder with it.
     void SetExeName(std::string exeName) { exeName_ = std::move(exeName); }
     std::string Title() const;
+
+    // Tells the user what the command line asked for, before any window.
+    void ShowCommandLineText(const std::string& text, CommandLineText kind);
 
     // Shows the exception in flight; called where an event handler fails.
     void HandleException(TObject* sender);

@@ -23,6 +23,16 @@ public:
     virtual void Invalidate() = 0;
     virtual void Repaint() = 0;
     virtual void SetFocus() = 0;
+    // A new fixed tooltip. Only buttons have one; an image control asks for
+    // its hint at the point under the pointer each time.
+    virtual void SetHint(const std::string& /*hint*/) {}
+};
+
+// What the command line asked to be told: help or the version, or why it
+// was refused.
+enum class CommandLineText {
+    Information,
+    Refusal,
 };
 
 class WidgetBackend {
@@ -37,7 +47,10 @@ public:
     // The height that a line of the digit 0 takes in font, in pixels.
     virtual int DigitHeight(const TFont& font) = 0;
 
-    // A top-level window with the form's place, size, caption, colour and font.
+    // A top-level window with the form's place, size, caption, colour and
+    // font. Where the form has an OnDropFiles, it takes drops of local files
+    // and folders and hands their paths to form.DropFiles; it ignores any
+    // other drop (a web address, text).
     virtual std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) = 0;
     // A push button that calls button.Click() when pressed, with
     // button.Hint as its tooltip.
@@ -58,6 +71,11 @@ public:
 
     // A modal error box: stop icon, one OK button.
     virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
+
+    // Before any window: information on standard output, a refusal on
+    // standard error. A backend whose programs have no console shows it in
+    // a message box titled with title instead.
+    virtual void ShowCommandLineText(const std::string& title, const std::string& text, CommandLineText kind);
 };
 
 // The backend linked into the program.

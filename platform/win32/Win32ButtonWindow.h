@@ -15,8 +15,13 @@ public:
     Win32ButtonWindow& operator=(const Win32ButtonWindow&) = delete;
 
     void Click();
+    void SetHint(const std::string& hint) override;
 
 private:
+    // The tool that the tooltip shows for the button, with text.
+    TOOLINFOA Tool(const std::string& text) const;
+
     TButton& button_;
+    HWND form_;
     HWND tooltip_ = nullptr;
 };

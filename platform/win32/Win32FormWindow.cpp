@@ -2,16 +2,37 @@
 
 #include "Controls.h"
 #include "Forms.h"
+#include "SysUtils.h"
 #include "Win32ButtonWindow.h"
 #include "Win32WidgetBackend.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
 // How far one click on a scroll bar's arrow moves the contents.
 constexpr int ScrollLine = 8;
+
+// The paths of a drop, in its order, spelt as the ANSI routines take them;
+// the drop is released.
+std::vector<std::string> DroppedPaths(HDROP drop)
+{
+    std::vector<std::string> paths;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT k = 0; k < count; ++k) {
+        const UINT length = DragQueryFileW(drop, k, nullptr, 0);
+        std::wstring path(length + 1, L'\0');
+        if (DragQueryFileW(drop, k, path.data(), length + 1) != length)
+            continue;
+        path.resize(length);
+        paths.push_back(AnsiPathOfWide(path.c_str()));
+    }
+    DragFinish(drop);
+    return paths;
+}
 
 }  // namespace
 
@@ -24,6 +45,9 @@ Win32FormWindow::Win32FormWindow(TForm& form, Win32WidgetBackend& backend) : for
     handle_ =
         CreateWindowExA(0, ClassName, form.Caption().c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.Left,
                         form.Top, form.Width, form.Height, backend_.ApplicationWindow(), nullptr, Instance(), this);
+    // Files dropped from Explorer arrive as WM_DROPFILES.
+    if (form.OnDropFiles)
+        DragAcceptFiles(handle_, TRUE);
 }
 
 Win32FormWindow::~Win32FormWindow()
@@ -233,6 +257,9 @@ LRESULT Win32FormWindow::Receive(UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         break;
+    case WM_DROPFILES:
+        form_.DropFiles(DroppedPaths(reinterpret_cast<HDROP>(wParam)));
+        return 0;
     case WM_SYSCOMMAND:
         // The main form minimizes into the application's task-bar button.
         if ((wParam & 0xFFF0) == SC_MINIMIZE && &form_ == Application->MainForm()) {

@@ -238,6 +238,22 @@ void Win32WidgetBackend::ShowErrorBox(const std::string& title, const std::strin
     MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
 }
 
+void Win32WidgetBackend::ShowCommandLineText(const std::string& title, const std::string& text, CommandLineText kind)
+{
+    // A windowed program started from a console gets no handles of it; one
+    // started with its output sent to a file or a pipe does, and a script
+    // reads the text there.
+    const HANDLE stream = GetStdHandle(kind == CommandLineText::Information ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
+    if (stream != nullptr && stream != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    // The box is what a user who started the program from Explorer or a console sees.
+    const std::string shown = !text.empty() && text.back() == '\n' ? text.substr(0, text.size() - 1) : text;
+    MessageBoxA(nullptr, shown.c_str(), title.c_str(),
+                MB_OK | MB_TASKMODAL | (kind == CommandLineText::Information ? MB_ICONINFORMATION : MB_ICONERROR));
+}
+
 void Win32WidgetBackend::AddForm(Win32FormWindow& form)
 {
     forms_.push_back(&form);

@@ -28,6 +28,7 @@ public:
 
     bool ExecuteSaveDialog(TSaveDialog& dialog) override;
     void ShowErrorBox(const std::string& title, const std::string& text) override;
+    void ShowCommandLineText(const std::string& title, const std::string& text, CommandLineText kind) override;
 
     // Called by each form window as it is made and as it goes.
     void AddForm(Win32FormWindow& form);

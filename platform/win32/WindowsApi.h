@@ -18,6 +18,7 @@
 // The common controls and dialogs build on windows.h's types.
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <windowsx.h>
 #undef RGBQUAD
 #undef HDC

@@ -83,4 +83,40 @@ TEST(FileStatus, TheNullDeviceIsNoRegularFile)
     EXPECT_TRUE(result != 0 || !status.isRegularFile) << result;
 }
 
+// Names that the ANSI code page spells are taken as they are; one that it
+// cannot spell (a Chinese letter, outside every Western code page) goes
+// through its short form, and either way the ANSI routines open the file.
+TEST(AnsiPathOfWide, OpensTheFileThatTheWidePathNames)
+{
+    TemporaryFolder folder;
+    const std::wstring wideFolder = folder.Path().wstring();
+    const std::pair<std::wstring, bool> cases[] = {
+        {L"plain name.bmp", true},
+        {L"caf\u00e9 \u00e0 deux.bmp", true},  // Latin-1 letters: the Western code page has them
+        {L"\u753b\u50cf.bmp", false},          // a Chinese name: none has it
+    };
+    for (const auto& [name, ansiSpells] : cases) {
+        const std::wstring path = wideFolder + L"\\" + name;
+        const HANDLE made =
+            CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(made, INVALID_HANDLE_VALUE);
+        CloseHandle(made);
+        const std::string ansi = AnsiPathOfWide(path.c_str());
+        if (ansiSpells && GetACP() == 1252) {
+            EXPECT_EQ(ExtractFileName(ansi).size(), name.size());
+        }
+        FileStatus viaAnsi;
+        EXPECT_EQ(GetFileStatus(ansi, viaAnsi), 0) << ansi;
+        EXPECT_EQ(LowerCaseAnsi(ExtractFileExtension(ansi)), "bmp") << ansi;  // a short name is in capitals
+    }
+}
+
+TEST(AnsiPathOfWide, APathThatNamesNothingStillNamesNothing)
+{
+    TemporaryFolder folder;
+    const std::wstring path = folder.Path().wstring() + L"\\\u753b\u50cf.bmp";
+    FileStatus status;
+    EXPECT_NE(GetFileStatus(AnsiPathOfWide(path.c_str()), status), 0);
+}
+
 }  // namespace
