@@ -43,12 +43,12 @@ echo "no error and no warning"
 
 echo "== The package installs"
 if [ "$(id -u)" -eq 0 ]; then
-  ! dpkg-query -W -f='${Status}' palette-viewer 2>/dev/null | grep -q 'installed' ||
+  ! dpkg-query -W -f='${Status}' palette-viewer 2>/dev/null | grep -q 'install ok installed' ||
     fail "palette-viewer is installed on this machine already; this test would replace and remove it"
   cp "$deb" "$work/"
   # The folders of the package that exist before: other packages' too.
   dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\.||; s|/$||' | grep -v '^$' >"$work/contents"
-  while read -r path; do [ -d "$path" ] && echo "$path"; done <"$work/contents" >"$work/folders-before"
+  while read -r path; do if [ -d "$path" ]; then echo "$path"; fi; done <"$work/contents" >"$work/folders-before"
   if ! dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok installed'; then
     apt-get -o DPkg::Lock::Timeout=300 update -qq
   fi
