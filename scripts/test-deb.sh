@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package that make deb built: lintian finds no error or
 # warning; it installs (apt-get as root, else unpacked with dpkg -x into a
-# temporary root) and its viewer, started in Xvfb, walks its samples; every
+# temporary root) and its viewer, started in Xvfb with a folder, walks it; every
 # artefact carries the version of CMake's project(); removing it leaves
 # nothing of it behind.
 #   test-deb.sh DEB_DIR WINDOWS_BUILD_DIR
@@ -10,7 +10,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 deb_dir=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
-version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$("$source_dir/scripts/project-version.sh")
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 deb="$deb_dir/palette-viewer_$version-1_$arch.deb"
 
@@ -43,12 +43,12 @@ echo "no error and no warning"
 
 echo "== The package installs"
 if [ "$(id -u)" -eq 0 ]; then
-  ! dpkg-query -W -f='${Status}' palette-viewer 2>/dev/null | grep -q 'installed' ||
+  ! dpkg-query -W -f='${Status}' palette-viewer 2>/dev/null | grep -q 'install ok installed' ||
     fail "palette-viewer is installed on this machine already; this test would replace and remove it"
   cp "$deb" "$work/"
   # The folders of the package that exist before: other packages' too.
   dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\.||; s|/$||' | grep -v '^$' >"$work/contents"
-  while read -r path; do [ -d "$path" ] && echo "$path"; done <"$work/contents" >"$work/folders-before"
+  while read -r path; do if [ -d "$path" ]; then echo "$path"; fi; done <"$work/contents" >"$work/folders-before"
   if ! dpkg-query -W -f='${Status}' qt6-wayland 2>/dev/null | grep -q 'install ok installed'; then
     apt-get -o DPkg::Lock::Timeout=300 update -qq
   fi
@@ -81,6 +81,7 @@ metainfo="$root/usr/share/metainfo/io.github.paletteviewer.PaletteViewer.metainf
 appstreamcli validate --pedantic --no-net "$metainfo" || fail "appstreamcli validate --pedantic"
 versions="package $(dpkg-deb -f "$deb" Version)
 palette-extract --version: $("$root/usr/bin/palette-extract" --version)
+palette-viewer --version: $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/palette-viewer" --version)
 AppStream release: $(sed -n 's/.*<release version="\([^"]*\)".*/\1/p' "$metainfo")
 zip: $(cd "$windows_build" && ls palette-viewer-*-win32.zip)"
 # The VERSIONINFO resource: the fixed part's numbers and the texts.
@@ -112,6 +113,7 @@ done
 echo "$versions"
 expected="package $version-1
 palette-extract --version: palette-extract $version
+palette-viewer --version: palette-viewer $version
 AppStream release: $version
 zip: palette-viewer-$version-win32.zip
 palette-viewer.exe fixed $version.0 $version.0 FileVersion $version ProductVersion $version OriginalFilename palette-viewer.exe
@@ -119,12 +121,15 @@ palette-extract.exe fixed $version.0 $version.0 FileVersion $version ProductVers
 [ "$versions" = "$expected" ] || fail "the versions differ: $(diff <(echo "$expected") <(echo "$versions"))"
 echo "all agree"
 
-echo "== The installed viewer walks its samples in Xvfb"
-genew="$root/usr/lib/palette-viewer/genew"
-last=$("$root/usr/bin/palette-extract" --list "$genew" | tail -n1 | sed 's/: bitmap.*//; s/.*[\\/]//')
+echo "== The installed viewer, given a folder, walks it in Xvfb"
+# The user's own pictures, in a folder of their own: the samples, copied.
+pictures="$work/my pictures"
+cp -r "$root/usr/lib/palette-viewer/genew" "$pictures"
+last=$("$root/usr/bin/palette-extract" --list "$pictures" | tail -n1 | sed 's/: bitmap.*//; s/.*[\\/]//')
 start_display
 mkdir -p "$work/home"
-(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "$root/usr/bin/palette-viewer") >"$work/viewer.log" 2>&1 &
+(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "$root/usr/bin/palette-viewer" "$pictures") \
+  >"$work/viewer.log" 2>&1 &
 viewer_pid=$!
 pids+=($viewer_pid)
 window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1: $(cat "$work/viewer.log")"
@@ -132,7 +137,7 @@ xdotool mousemove --window "$window" 30 24 click 1
 wait_for_caption "$window" "$last"
 kill "$viewer_pid"
 wait "$viewer_pid" 2>/dev/null || true
-echo "caption $last"
+echo "caption $last, the last of $pictures"
 
 if [ "$(id -u)" -eq 0 ]; then
   echo "== Removed, it leaves nothing"

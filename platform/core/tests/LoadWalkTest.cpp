@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using namespace BitmapBytes;
 
 namespace {
@@ -91,5 +95,25 @@ TEST(LoadWalk, AStepThatFailsLeavesThePaletteAsItWas)
     EXPECT_THROW(LoadWalkStep(picture, absent, palette), EFOpenError);
     EXPECT_EQ(palette[0], (RGBQUAD{5, 6, 7, 0}));
 }
+
+#ifndef _WIN32
+// A pipe in the folder holds no picture and could wait for a writer for
+// ever: the walk stops at it as at any entry that cannot be read.
+TEST(LoadWalk, APipeIsAnEntryThatCannotBeRead)
+{
+    TemporaryFolder folder;
+    const std::string pipe = (folder / "x.bmp").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    TPicture picture;
+    TPaletteTable palette{};
+    try {
+        LoadWalkStep(picture, pipe, palette);
+        ADD_FAILURE() << "a pipe was loaded";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(std::string(error.what()), "Cannot open file \"" + pipe + "\". Not a regular file");
+    }
+    EXPECT_EQ(picture.Graphic(), nullptr);
+}
+#endif
 
 }  // namespace
