@@ -102,7 +102,8 @@ struct Temporary {
         : file(std::move(file)), target(&target), name(std::move(name))
     {
     }
-    Temporary(Temporary&&) = default;
+    // The moved-from one keeps no name, which it would otherwise delete.
+    Temporary(Temporary&& other) noexcept { *this = std::move(other); }
     Temporary& operator=(Temporary&& other) noexcept
     {
         std::swap(file, other.file);
@@ -170,14 +171,22 @@ using namespace AtomicFileSystem;
 //   names, which is then created or replaced; the link stays a link.
 // - Any other file is replaced by a new file renamed over it, so that a
 //   crash leaves either the old bytes or the new ones. The new file starts
-//   unnamed in the target's folder where the system can (O_TMPFILE) and is
-//   named only for the instant before the rename, so that a save killed
-//   while it writes leaves nothing behind; elsewhere it is named at once with
+//   unnamed in the target's folder where the system can (O_TMPFILE): a new
+//   target's name is then given to it at once, by a link that fails should
+//   the name have appeared meanwhile, and an existing target's file is named
+//   only for the instant before the rename, so that a save killed while it
+//   writes leaves nothing behind. Elsewhere it is named at once with
 //   UnfinishedSaveName, and such a leftover of a killed save is deleted by
 //   the next save into its folder. The new file takes the old one's
-//   identity: its owner, group and mode on POSIX, given before the first
-//   byte; its attributes and security on Windows, which the replacement
-//   carries. Each piece goes to the new file as it comes.
+//   identity: on POSIX its owner, group, mode, access list and the extended
+//   attributes that the writer may set, given before the first byte; on
+//   Windows its attributes and security, which the replacement carries.
+//   Each piece goes to the new file as it comes. The file, then the folder
+//   is flushed, and a failed flush of either fails the save: a power cut
+//   could otherwise undo a save that said it succeeded.
+// - On POSIX every step is taken in the folder opened at the start, so that
+//   whoever may rename a folder on the path cannot send a later step
+//   elsewhere, and no path longer than the caller's is ever built.
 // - The direct-write fallback, as QSaveFile has one: a file with other hard
 //   links, a file whose owner or group the writer cannot give to a new file,
 //   and a writable file in a folder where no new file can be created keep

@@ -12,17 +12,18 @@
 #include <vector>
 
 // Replaces path with exactly bytes, keeping the replaced file's identity: its
-// owner, group, mode and other hard links (on Windows its attributes and
-// security). A symbolic link is written through, and creates the file it
-// names when that does not exist. An existing file that is read-only, or a
-// folder, is not replaced; a device or a pipe, such as /dev/null, is written
-// into and stays what it is, and a pipe that nobody reads fails at once.
-// Raises EFCreateError with "Cannot create file "path". " for a new file,
-// "Cannot replace file "path". " for an existing one and "Cannot write file
-// "path". " for a device or a pipe, then the system's own reason, when the
-// file cannot be created, written in full, put in place or flushed to the
-// disk with its folder; no temporary file is left behind then. It is an AtomicFileWriter below that
-// is given every byte at once.
+// owner, group, mode, access list, extended attributes and other hard links
+// (on Windows its attributes and security). A symbolic link is written
+// through, and creates the file it names when that does not exist. An
+// existing file that is read-only, or a folder, is not replaced; a device or
+// a pipe, such as /dev/null, is written into and stays what it is, and a
+// pipe that nobody reads fails at once. Raises EFCreateError with "Cannot
+// create file "path". " for a new file, "Cannot replace file "path". " for
+// an existing one and "Cannot write file "path". " for a device or a pipe,
+// then the system's own reason, when the file cannot be created, written in
+// full, put in place or flushed to the disk with its folder; no temporary
+// file is left behind then. It is an AtomicFileWriter below that is given
+// every byte at once.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The same replacement for content that comes piece by piece, such as a
