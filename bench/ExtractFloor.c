@@ -6,7 +6,12 @@
  *   palette-bench-floor --openat FOLDER  opens it by name from the folder's
  *                                        descriptor: the best that a reader
  *                                        of a folder can do, and a cost that
- *                                        does not grow with the path's depth */
+ *                                        does not grow with the path's depth
+ *   palette-bench-floor --create OUT FOLDER
+ *                                        the same, and each table written to
+ *                                        a new file of OUT (create, write,
+ *                                        close), then one syncfs: writing
+ *                                        outputs with no care for a crash */
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -15,10 +20,16 @@
 
 int main(int argc, char** argv)
 {
-    const int relative = argc == 3 && strcmp(argv[1], "--openat") == 0;
+    const int creating = argc == 4 && strcmp(argv[1], "--create") == 0;
+    const int relative = creating || (argc == 3 && strcmp(argv[1], "--openat") == 0);
     if (argc != 2 && !relative) {
-        fprintf(stderr, "usage: %s [--openat] FOLDER\n", argv[0]);
+        fprintf(stderr, "usage: %s [--openat | --create OUT] FOLDER\n", argv[0]);
         return 2;
+    }
+    const int out = creating ? open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (creating && out < 0) {
+        perror(argv[2]);
+        return 1;
     }
     const char* name = argv[argc - 1];
     DIR* folder = opendir(name);
@@ -47,8 +58,18 @@ int main(int argc, char** argv)
         if (got > 0)
             checksum += bytes[got - 1];
         close(file);
+        if (creating && got == (ssize_t)sizeof bytes) {
+            snprintf(path, sizeof path, "%s.pal", entry->d_name);
+            const int output = openat(out, path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (output >= 0 && write(output, bytes + 54, 1024) != 1024)
+                checksum = 0;
+            if (output >= 0)
+                close(output);
+        }
     }
     closedir(folder);
+    if (creating && syncfs(out) != 0)
+        perror(argv[2]);
     /* Printed, so that the reads cannot be left out. */
     printf("%lu\n", checksum);
     return 0;

@@ -102,7 +102,8 @@ private:
     }
 
     void ReportFailure(const std::string& name, const std::exception& error);
-    void Write(const std::string& destination, std::span<const std::uint8_t> bytes);
+    // Into batch when one is given: outputs into a folder are flushed together.
+    void Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch = nullptr);
     void OutputFailed(const std::exception& error);
     // Input k's table as Load would copy it; a picture that is no bitmap stops the walk.
     std::vector<RGBQUAD> TableLoadWouldCopy(std::size_t input);
@@ -208,12 +209,14 @@ void Command::ReportFailure(const std::string& name, const std::exception& error
     failed_ = true;
 }
 
-void Command::Write(const std::string& destination, std::span<const std::uint8_t> bytes)
+void Command::Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch)
 {
     try {
         if (destination == "-") {
             out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
             out_.flush();
+        } else if (batch) {
+            batch->Write(destination, bytes);
         } else {
             WriteFileAtomically(destination, bytes);
         }
@@ -281,6 +284,7 @@ void Command::Extract()
         return;
     if (destinations.size() == 1)
         RefuseBinaryToTerminal(destinations.front());
+    AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
     ForEachInput<std::vector<std::uint8_t>>(
 
         [&](std::size_t k) {
@@ -296,8 +300,9 @@ void Command::Extract()
             }
             if (inputs_->RelativeName(k).find_first_of(FolderDelimiters) != std::string::npos)
                 MakeFolderOf(destinations[k]);
-            Write(destinations[k], *outcome.value);
+            Write(destinations[k], *outcome.value, OutputIsFolder() ? &batch : nullptr);
         });
+    batch.Commit();
 }
 
 void Command::MakeFolderOf(const std::string& destination)

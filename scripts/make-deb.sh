@@ -10,7 +10,7 @@ mkdir -p "$1"
 out=$(cd "$1" && pwd)
 
 # The version lives in CMake's project(); the changelog must give it too.
-version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$("$source_dir/scripts/project-version.sh")
 changelog_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 if [ "${changelog_version%-*}" != "$version" ]; then
   echo "make-deb.sh: debian/changelog is at $changelog_version but CMakeLists.txt at $version;" \

@@ -10,7 +10,7 @@ set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 deb_dir=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
-version=$(sed -n 's/^project([^)]*VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$("$source_dir/scripts/project-version.sh")
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 deb="$deb_dir/palette-viewer_$version-1_$arch.deb"
 

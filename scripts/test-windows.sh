@@ -33,6 +33,9 @@ wine "$build/palette-extract.exe" --check "$(winepath -w "$check/cut.bmp")" >/de
 [ "$status" = 1 ] && grep -q ': Stream read error\.$' "$check/err" || { echo "FAIL: --check gave $status: $(cat "$check/err")" >&2; exit 1; }
 echo "palette-extract.exe: the table on standard output byte for byte, and a bad file's message"
 
+echo "== Memory under Wine"
+wine "$build/raster-memory-probe.exe" "$(winepath -w "$check")"
+
 # Programs that ran without a display must be gone before the window opens.
 wineserver -w
 echo "== The real window under Wine"

@@ -14,13 +14,18 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <thread>
 
 using namespace BitmapBytes;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -306,6 +311,55 @@ TEST_F(ProgramTest, AReaderThatLeftEndsTheRun)
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
         }
     }
+}
+
+// Outputs into a folder go as one batch, flushed together: killed at any
+// instant, the run leaves each output absent or whole, never partial.
+TEST_F(ProgramTest, AKilledBatchLeavesNoPartialOutput)
+{
+    const auto table = DistinctTable(256, 5);
+    const Bytes picture = BuildBitmapFile({.colorTable = table, .pixels = IndexRows(4, 2)});
+    fs::create_directory(folder_ / "in");
+    for (int k = 0; k < 300; ++k)
+        folder_.Write("in/p" + std::to_string(k) + ".bmp", picture);
+    const std::vector<std::uint8_t> whole(reinterpret_cast<const std::uint8_t*>(table.data()),
+                                          reinterpret_cast<const std::uint8_t*>(table.data()) + 1024);
+    const std::string in = (folder_ / "in").string();
+    const std::string out = (folder_ / "out").string();
+    auto run = [&](std::chrono::microseconds killAfter) {
+        fs::remove_all(out);
+        fs::create_directory(out);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(PALETTE_EXTRACT_PROGRAM, PALETTE_EXTRACT_PROGRAM, "-o", out.c_str(), in.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (killAfter.count() > 0) {
+            std::this_thread::sleep_for(killAfter);
+            ::kill(child, SIGKILL);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    };
+    const std::chrono::microseconds whole_run = run(std::chrono::microseconds(0));
+    ASSERT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 300);
+    std::mt19937 random(20261225);
+    std::size_t outputs = 0;
+    for (int kill = 0; kill < 20; ++kill) {
+        run(std::chrono::microseconds(1 + random() % std::uint64_t(whole_run.count() + 1)));
+        for (const auto& entry : fs::directory_iterator(out)) {
+            if (entry.path().extension() != ".pal")
+                continue;
+            ++outputs;
+            EXPECT_EQ(TemporaryFolder::Read(entry.path()), whole) << entry.path() << " after kill " << kill;
+        }
+    }
+    RecordProperty("outputs checked", int(outputs));
 }
 
 }  // namespace

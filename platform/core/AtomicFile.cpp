@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
@@ -69,10 +70,10 @@ auto UnderAFreshName(Attempt attempt)
     throw CreateFailure(Errors.nameTaken);
 }
 
-void WriteAll(const Handle& file, std::span<const std::uint8_t> bytes)
+void WriteAll(const Handle& file, std::span<const std::uint8_t> bytes, bool through = false)
 {
     while (!bytes.empty()) {
-        const std::size_t written = WriteSome(file, bytes);
+        const std::size_t written = WriteSome(file, bytes, through);
         if (written == 0)
             throw CreateFailure(Errors.diskFull);
         bytes = bytes.subspan(written);
@@ -191,13 +192,20 @@ using namespace AtomicFileSystem;
 //   removed or replaced, a rename fails and a temporary file could never be
 //   deleted: there an existing file takes the direct-write fallback, and a
 //   new one is created directly and written the same way.
-class AtomicFileWriter::Save {
+class AtomicFileSystem::Save {
 public:
-    // Tells kind as soon as the target has been looked at.
-    Save(const std::string& path, Target::Kind& kind);
+    // Tells kind as soon as the target has been looked at; a neighbour in
+    // the same batch lends its folder.
+    Save(const std::string& path, Target::Kind& kind, const Save* neighbour = nullptr);
     Target::Kind Kind() const { return target_.kind; }
+    const Target& Where() const { return target_; }
     void Append(std::span<const std::uint8_t> bytes);
     void Commit();
+
+    // Commit in its steps, for a batch that flushes many new files at once.
+    bool WaitsForAFlush() const { return way_ == Way::NewFile; }
+    void FlushContent() const { Flush(temporary_.file); }
+    void TakeTargetsPlace();
 
 private:
     enum class Way { NewFile, Through, DirectWriteFallback };
@@ -211,9 +219,9 @@ private:
     std::vector<std::uint8_t> pending_;
 };
 
-AtomicFileWriter::Save::Save(const std::string& path, Target::Kind& kind)
+Save::Save(const std::string& path, Target::Kind& kind, const Save* neighbour)
 {
-    target_ = LookAt(path);
+    target_ = LookAt(path, neighbour ? &neighbour->target_ : nullptr);
     kind = target_.kind;
     const bool replacing = target_.kind != Target::Kind::Missing;
     if (target_.kind == Target::Kind::Folder)
@@ -253,28 +261,41 @@ AtomicFileWriter::Save::Save(const std::string& path, Target::Kind& kind)
     }
 }
 
-void AtomicFileWriter::Save::Append(std::span<const std::uint8_t> bytes)
+void Save::Append(std::span<const std::uint8_t> bytes)
 {
     switch (way_) {
     case Way::NewFile:
         return WriteAll(temporary_.file, bytes);
     case Way::Through:
-        return WriteAll(device_, bytes);
+        return WriteAll(device_, bytes, true);
     case Way::DirectWriteFallback:
         pending_.insert(pending_.end(), bytes.begin(), bytes.end());
         return;
     }
 }
 
-void AtomicFileWriter::Save::Commit()
+void Save::Commit()
 {
     if (way_ == Way::Through)
         return;
     if (way_ == Way::DirectWriteFallback)
         return WriteInPlace();
-    Flush(temporary_.file);
-    // The rename is what replaces a file atomically, so an unnamed file is
-    // given a name for the instant before it.
+    FlushContent();
+    TakeTargetsPlace();
+    SyncFolder(target_);
+}
+
+// A new file that is still unnamed takes the target's name at once, and a
+// target that appeared meanwhile makes that fail. Otherwise the rename is
+// what replaces a file atomically, so an unnamed file is given a name for
+// the instant before it.
+void Save::TakeTargetsPlace()
+{
+    if (temporary_.name.empty() && target_.kind == Target::Kind::Missing &&
+        GiveName(temporary_.file, target_, target_.name)) {
+        temporary_.file.Close();
+        return;
+    }
     if (temporary_.name.empty())
         temporary_.name = UnderAFreshName([&](const std::string& name) {
                               return GiveName(temporary_.file, target_, name) ? std::optional(true) : std::nullopt;
@@ -282,14 +303,13 @@ void AtomicFileWriter::Save::Commit()
     PutInPlace(temporary_.file, temporary_.name, target_);
     temporary_.name.clear();
     temporary_.file.Close();
-    SyncFolder(target_);
 }
 
 // The file keeps its identity, links and all, but its old bytes are
 // overwritten where they are. The space is reserved first, so that a full
 // disk fails before any old byte changes; after that, only a crash in the
 // middle of the write can leave old and new bytes mixed.
-void AtomicFileWriter::Save::WriteInPlace() const
+void Save::WriteInPlace() const
 {
     const Handle file = OpenInPlace(target_);
     Reserve(file, pending_.size());
@@ -337,4 +357,84 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     AtomicFileWriter writer(path);
     writer.Append(bytes);
     writer.Commit();
+}
+
+AtomicFileBatch::AtomicFileBatch(FailureHandler failed) : failed_(std::move(failed)), limit_(HeldFilesLimit()) {}
+
+AtomicFileBatch::~AtomicFileBatch() = default;
+
+void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_t> bytes)
+{
+    Target::Kind kind = Target::Kind::Missing;
+    std::unique_ptr<Save> save;
+    Raising(path, kind, [&] {
+        save = std::make_unique<Save>(path, kind, held_.empty() ? nullptr : held_.back().save.get());
+        save->Append(bytes);
+        if (!save->WaitsForAFlush()) {
+            save->Commit();
+            save.reset();
+        }
+    });
+    if (!save)
+        return;
+    held_.push_back(Held{path, std::move(save)});
+    if (held_.size() >= limit_)
+        Commit();
+}
+
+// Each file system is flushed once, which makes every file held whole on
+// the disk before any takes its target's place; then the renames, then each
+// folder's flush, which makes them last. A file whose step fails is
+// reported and the others go on; a folder that cannot be flushed fails
+// every file renamed into it, as it fails a single save.
+void AtomicFileBatch::Commit()
+{
+    std::vector<Held> held = std::move(held_);
+    held_.clear();
+    // Runs step for file; a failure is reported, and the file let go.
+    const auto attempt = [&](Held& file, const auto& step) {
+        try {
+            Raising(file.path, file.save->Kind(), step);
+        } catch (const EFCreateError& error) {
+            file.save.reset();
+            failed_(error);
+        }
+    };
+    enum class Flushed { Not, Whole, FileByFile, Failed };
+    struct FileSystem {
+        Flushed flushed = Flushed::Not;
+        int error = 0;
+    };
+    std::map<std::string, FileSystem> byFolder;
+    for (Held& file : held) {
+        FileSystem& system = byFolder[file.save->Where().folder];
+        if (system.flushed == Flushed::Not)
+            try {
+                system.flushed = SyncFileSystem(file.save->Where()) ? Flushed::Whole : Flushed::FileByFile;
+            } catch (const CreateFailure& failure) {
+                system = {Flushed::Failed, failure.errorCode};
+            }
+        if (system.flushed == Flushed::Failed)
+            attempt(file, [&] { throw CreateFailure(system.error); });
+        else if (system.flushed == Flushed::FileByFile)
+            attempt(file, [&] { file.save->FlushContent(); });
+    }
+    for (Held& file : held)
+        if (file.save)
+            attempt(file, [&] { file.save->TakeTargetsPlace(); });
+    for (const auto& entry : byFolder) {
+        const std::string& folder = entry.first;
+        const auto renamed = std::find_if(held.begin(), held.end(), [&](const Held& file) {
+            return file.save && file.save->Where().folder == folder;
+        });
+        if (renamed == held.end())
+            continue;
+        try {
+            SyncFolder(renamed->save->Where());
+        } catch (const CreateFailure& failure) {
+            for (Held& file : held)
+                if (file.save && file.save->Where().folder == folder)
+                    attempt(file, [&] { throw failure; });
+        }
+    }
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 // Replaces path with exactly bytes, keeping the replaced file's identity: its
 // owner, group, mode and other hard links (on Windows its attributes and
@@ -34,6 +37,10 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
 // raises as WriteFileAtomically does; after a failure the writer holds
 // nothing and its later calls do nothing. An Append that is written goes at
 // once, so callers gather small pieces first.
+namespace AtomicFileSystem {
+class Save;  // the way chosen for a target, and its steps
+}
+
 class AtomicFileWriter {
 public:
     explicit AtomicFileWriter(const std::string& path);
@@ -45,10 +52,43 @@ public:
     void Commit();
 
 private:
-    class Save;  // the way chosen for the target, and its steps
-
     std::string path_;  // as the caller named it, for the message
-    std::unique_ptr<Save> save_;
+    std::unique_ptr<AtomicFileSystem::Save> save_;
+};
+
+// Many files written as one batch, such as palette-extract's outputs into a
+// folder. Each is created or replaced as WriteFileAtomically does it, and
+// after a crash at any instant is either as it was or whole with its new
+// bytes; but where a single save flushes its file and then its folder, the
+// batch flushes the file system once for all its files, renames them, then
+// flushes each folder once. A target that is written in place or through is
+// written at once, as a single save. The files take their targets' places
+// at Commit, or before, whenever the batch holds as many open files as it
+// may; one that a batch dropped without its Commit leaves its target as it
+// was.
+class AtomicFileBatch {
+public:
+    // A failure that comes after Write has returned, at a flush or a rename,
+    // goes to failed, once for each file it fails.
+    using FailureHandler = std::function<void(const std::exception& error)>;
+    explicit AtomicFileBatch(FailureHandler failed);
+    ~AtomicFileBatch();
+    AtomicFileBatch(const AtomicFileBatch&) = delete;
+    AtomicFileBatch& operator=(const AtomicFileBatch&) = delete;
+
+    // Raises as WriteFileAtomically does for what fails at once.
+    void Write(const std::string& path, std::span<const std::uint8_t> bytes);
+    void Commit();
+
+private:
+    struct Held {
+        std::string path;  // as the caller named it
+        std::unique_ptr<AtomicFileSystem::Save> save;
+    };
+
+    FailureHandler failed_;
+    std::size_t limit_;  // of files held open
+    std::vector<Held> held_;
 };
 
 // The name that a save's temporary file has in the target's folder while it

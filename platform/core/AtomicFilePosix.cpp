@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 #include "SysUtils.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -14,6 +15,7 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -48,27 +50,6 @@ namespace {
 // The most links followed in a row, as the system itself follows them.
 constexpr int MaxLinkDepth = 40;
 
-// The file that path ends at once every symbolic link on the way is
-// followed, whether that file exists or not.
-std::string ResolveTarget(const std::string& path)
-{
-    std::string target = path;
-    for (int depth = 0; depth < MaxLinkDepth; ++depth) {
-        struct stat status {};
-        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return target;
-        char link[PATH_MAX];
-        const ssize_t length = ::readlink(target.c_str(), link, sizeof link);
-        if (length < 0)
-            throw CreateFailure(errno);
-        if (length == 0 || std::size_t(length) == sizeof link)
-            throw CreateFailure(length == 0 ? ENOENT : ENAMETOOLONG);
-        const std::string named(link, std::size_t(length));
-        target = named.front() == '/' ? named : JoinPath(ExtractFileDir(target), named);
-    }
-    throw CreateFailure(ELOOP);
-}
-
 // O_TMPFILE is missing from the file system or the kernel.
 bool UnnamedFilesUnsupported(int error)
 {
@@ -83,7 +64,7 @@ std::string SelfLink(const Handle& file)
 
 int FolderOf(const Target& target)
 {
-    return target.folderHandle.Native();
+    return target.folderHandle->Native();
 }
 
 // The folder is opened for reading where it may be, since a flush and a
@@ -141,25 +122,45 @@ void CopyAttributes(int to, List list, Read read)
 
 }  // namespace
 
-Target LookAt(const std::string& path)
+// Every symbolic link on the way to the file is followed, whether that file
+// exists or not, each in the folder opened for it; the file is then looked
+// at in its folder, which every later step uses.
+Target LookAt(const std::string& path, const Target* neighbour)
 {
     Target target;
-    target.path = ResolveTarget(path);
-    const std::size_t slash = target.path.find_last_of('/');
-    target.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
-    target.name = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
-    if (target.name.empty() || target.name == "." || target.name == "..")
-        throw CreateFailure(EISDIR);  // the path ends in a folder
-    target.folderHandle = OpenFolder(target.folder);
-    target.appendOnlyFolder = IsAppendOnly(target.folderHandle);
+    target.path = path;
     struct stat status {};
-    if (::fstatat(FolderOf(target), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
+    for (int depth = 0;; ++depth) {
+        if (depth == MaxLinkDepth)
+            throw CreateFailure(ELOOP);
+        const std::size_t slash = target.path.find_last_of('/');
+        target.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.path.substr(0, slash);
+        target.name = slash == std::string::npos ? target.path : target.path.substr(slash + 1);
+        if (target.name.empty() || target.name == "." || target.name == "..")
+            throw CreateFailure(EISDIR);  // the path ends in a folder
+        if (neighbour && neighbour->folder == target.folder) {
+            target.folderHandle = neighbour->folderHandle;
+            target.appendOnlyFolder = neighbour->appendOnlyFolder;
+        } else {
+            target.folderHandle = std::make_shared<const Handle>(OpenFolder(target.folder));
+            target.appendOnlyFolder = IsAppendOnly(*target.folderHandle);
+        }
+        if (::fstatat(FolderOf(target), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                throw CreateFailure(errno);
+            return target;
+        }
+        if (!S_ISLNK(status.st_mode))
+            break;
+        char link[PATH_MAX];
+        const ssize_t length = ::readlinkat(FolderOf(target), target.name.c_str(), link, sizeof link);
+        if (length < 0)
             throw CreateFailure(errno);
-        return target;
+        if (length == 0 || std::size_t(length) == sizeof link)
+            throw CreateFailure(length == 0 ? ENOENT : ENAMETOOLONG);
+        const std::string named(link, std::size_t(length));
+        target.path = named.front() == '/' ? named : JoinPath(ExtractFileDir(target.path), named);
     }
-    if (S_ISLNK(status.st_mode))
-        throw CreateFailure(ELOOP);  // a link put there since the path was followed
     target.kind = S_ISDIR(status.st_mode)   ? Target::Kind::Folder
                   : S_ISREG(status.st_mode) ? Target::Kind::Regular
                                             : Target::Kind::Device;
@@ -230,10 +231,9 @@ std::optional<Handle> CreateUnnamed(const Target& target, std::uint32_t mode)
         return std::nullopt;
     Handle file(descriptor);
     // Without /proc it could get no name at the end.
-    struct stat link {};
-    if (::lstat(SelfLink(file).c_str(), &link) != 0)
+    static const bool nameable = ::access("/proc/self/fd", X_OK) == 0;
+    if (!nameable)
         return std::nullopt;
-    ::flock(file.Native(), LOCK_EX);  // no one else can reach it yet
     return file;
 #else
     (void)target;
@@ -259,8 +259,12 @@ std::optional<Handle> CreateNamed(const Target& target, const std::string& name,
     return file;
 }
 
+// A file that takes the name of a leftover is locked before, so that no
+// cleaner takes it for one; the target's own name needs no lock.
 bool GiveName(const Handle& file, const Target& target, const std::string& name)
 {
+    if (name != target.name)
+        ::flock(file.Native(), LOCK_EX);  // no one else can reach it yet
     if (::linkat(AT_FDCWD, SelfLink(file).c_str(), FolderOf(target), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     if (errno == EEXIST)
@@ -308,8 +312,17 @@ bool TakeIdentity(const Handle& file, const Target& target)
 // A pipe whose reader left fails the write with EPIPE, "Broken pipe", where
 // the signal would end the program without a word: it is held off during
 // the write, and the one that the write raised is taken.
-std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes)
+std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, bool through)
 {
+    if (!through) {
+        ssize_t written;
+        do
+            written = ::write(file.Native(), bytes.data(), bytes.size());
+        while (written < 0 && errno == EINTR);
+        if (written < 0)
+            throw CreateFailure(errno);
+        return std::size_t(written);
+    }
     sigset_t pipeSignal;
     sigset_t previous;
     sigemptyset(&pipeSignal);
@@ -345,6 +358,24 @@ void PutInPlace(Handle&, const std::string& name, const Target& target)
 void RemoveName(const Target& target, const std::string& name)
 {
     ::unlinkat(FolderOf(target), name.c_str(), 0);
+}
+
+bool SyncFileSystem(const Target& target)
+{
+    if (::syncfs(FolderOf(target)) == 0)
+        return true;
+    if (errno == EBADF)
+        return false;
+    throw CreateFailure(errno);
+}
+
+// Each held file keeps its folder open too, and the rest of the program
+// needs descriptors of its own.
+std::size_t HeldFilesLimit()
+{
+    struct rlimit limit {};
+    const rlim_t open = std::max<rlim_t>(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024, 128);
+    return std::size_t(std::clamp<rlim_t>((open - 64) / 4, 16, 4096));
 }
 
 // A folder opened for its names alone (EBADF) cannot be flushed, and some

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -83,7 +84,7 @@ struct Target {
     std::string name;    // its name in the folder
     // The folder, opened once on POSIX so that every later step is taken in
     // the folder looked at, whatever is renamed on the way to it meanwhile.
-    Handle folderHandle;
+    std::shared_ptr<const Handle> folderHandle;
     // A folder whose names can be added but not removed or replaced
     // (chattr +a): a new file can only be created there, an old one written.
     bool appendOnlyFolder = false;
@@ -95,7 +96,9 @@ struct Target {
     std::uint32_t group = 0;       // POSIX only
 };
 
-Target LookAt(const std::string& path);
+// A neighbour looked at before, in the same batch, lends its folder when the
+// folder's name is the same.
+Target LookAt(const std::string& path, const Target* neighbour = nullptr);
 
 // A device or a pipe, opened to be written into as it is.
 Handle OpenThrough(const Target& target);
@@ -117,7 +120,8 @@ std::optional<Handle> CreateUnnamed(const Target& target, std::uint32_t mode);
 // A new file of name in the target's folder, open to this save alone; empty
 // when the name is taken, or was taken from under it.
 std::optional<Handle> CreateNamed(const Target& target, const std::string& name, std::uint32_t mode);
-// Gives an unnamed file name in the target's folder; false when the name is taken.
+// Gives an unnamed file name in the target's folder, the target's own name
+// or a leftover's; false when the name is taken.
 bool GiveName(const Handle& file, const Target& target, const std::string& name);
 
 // Gives file what the target it replaces has: the owner, group, mode,
@@ -126,13 +130,20 @@ bool GiveName(const Handle& file, const Target& target, const std::string& name)
 // replacement itself carries them.
 bool TakeIdentity(const Handle& file, const Target& target);
 
-// Writes what it can of bytes, at least one byte unless the system took none.
-std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes);
+// Writes what it can of bytes, at least one byte unless the system took none;
+// through tells a device or a pipe from a file of the save's own.
+std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, bool through);
 void Flush(const Handle& file);
 
 // Puts the closed or open temporary file name in the target's place.
 void PutInPlace(Handle& file, const std::string& name, const Target& target);
 void RemoveName(const Target& target, const std::string& name);
+// Flushes the whole file system that the target's folder is on, for a
+// batch; false where the system has no such flush, or the folder was opened
+// for its names alone.
+bool SyncFileSystem(const Target& target);
+// How many files a batch may hold open at once.
+std::size_t HeldFilesLimit();
 // Makes the rename in the target's folder last through a crash, where the
 // system needs a step for that; a flush that fails is a failed save.
 void SyncFolder(const Target& target);

@@ -48,7 +48,7 @@ bool SetSizeOf(HANDLE file, LONGLONG size)
 // The link count needs the right to read attributes; a device that refuses
 // it is looked at with no access at all. A folder, or a read-only file, is
 // refused as CreateFileA refuses it.
-Target LookAt(const std::string& path)
+Target LookAt(const std::string& path, const Target*)
 {
     Target target;
     target.path = path;
@@ -143,7 +143,7 @@ bool TakeIdentity(const Handle&, const Target&)
     return true;  // ReplaceFileA carries it
 }
 
-std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes)
+std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, bool)
 {
     DWORD written = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -184,6 +184,16 @@ void PutInPlace(Handle& file, const std::string& name, const Target& target)
 void RemoveName(const Target& target, const std::string& name)
 {
     DeleteFileA(JoinPath(target.folder, name).c_str());
+}
+
+bool SyncFileSystem(const Target&)
+{
+    return false;  // each file is flushed by itself
+}
+
+std::size_t HeldFilesLimit()
+{
+    return 1024;
 }
 
 void SyncFolder(const Target&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileA see to it

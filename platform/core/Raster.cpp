@@ -9,11 +9,14 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <cstdint>
+#include <windows.h>
 #endif
 
 namespace {
 
-#if defined(__linux__)
+#if defined(__linux__) || defined(_WIN32)
 // A filled raster of this size or more is mapped, copy-on-write, from one
 // block of fill pixels repeated over its length: a row costs memory only once
 // it is written. A header that claims 16384 by 16384 pixels over a file of a
@@ -23,6 +26,9 @@ constexpr std::uint64_t MappedFillBytes = std::uint64_t{8} << 20;
 // little memory for the block itself.
 constexpr std::size_t FillBlockBytes = std::size_t{1} << 20;
 
+#endif
+
+#if defined(__linux__)
 // Gives nothing when the system refuses any step; the caller then fills.
 std::uint32_t* MapFilled(std::uint64_t bytes, std::uint32_t fill, std::size_t& mappedBytes)
 {
@@ -56,6 +62,44 @@ std::uint32_t* MapFilled(std::uint64_t bytes, std::uint32_t fill, std::size_t& m
         return nullptr;
     mappedBytes = length;
     return static_cast<std::uint32_t*>(base);
+}
+#elif defined(_WIN32)
+// The same on Windows: a section of one block, viewed copy-on-write at each
+// block of a stretch of address space that is free. The stretch is found by
+// reserving it and letting it go; should anything take a piece of it before
+// the views are in place, the views go and the caller fills.
+std::uint32_t* MapFilled(std::uint64_t bytes, std::uint32_t fill, std::size_t& mappedBytes)
+{
+    if (bytes < MappedFillBytes || bytes > SIZE_MAX - FillBlockBytes)
+        return nullptr;
+    const std::size_t length = static_cast<std::size_t>((bytes + FillBlockBytes - 1) / FillBlockBytes * FillBlockBytes);
+    const HANDLE block = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                            static_cast<DWORD>(FillBlockBytes), nullptr);
+    if (block == nullptr)
+        return nullptr;
+    char* base = nullptr;
+    if (void* pattern = MapViewOfFile(block, FILE_MAP_WRITE, 0, 0, FillBlockBytes)) {
+        std::fill_n(static_cast<std::uint32_t*>(pattern), FillBlockBytes / sizeof(std::uint32_t), fill);
+        UnmapViewOfFile(pattern);
+        base = static_cast<char*>(VirtualAlloc(nullptr, length, MEM_RESERVE, PAGE_NOACCESS));
+    }
+    if (base != nullptr) {
+        VirtualFree(base, 0, MEM_RELEASE);
+        std::size_t offset = 0;
+        for (; offset < length; offset += FillBlockBytes)
+            if (MapViewOfFileEx(block, FILE_MAP_COPY, 0, 0, FillBlockBytes, base + offset) != base + offset)
+                break;
+        if (offset < length) {
+            for (std::size_t mapped = 0; mapped < offset; mapped += FillBlockBytes)
+                UnmapViewOfFile(base + mapped);
+            base = nullptr;
+        }
+    }
+    CloseHandle(block);  // the views keep the section
+    if (base == nullptr)
+        return nullptr;
+    mappedBytes = length;
+    return reinterpret_cast<std::uint32_t*>(base);
 }
 #else
 std::uint32_t* MapFilled(std::uint64_t, std::uint32_t, std::size_t&)
@@ -120,6 +164,12 @@ void RasterRelease::operator()(std::uint32_t* pixels) const
 #if defined(__linux__)
     if (mappedBytes != 0) {
         ::munmap(pixels, mappedBytes);
+        return;
+    }
+#elif defined(_WIN32)
+    if (mappedBytes != 0) {
+        for (std::size_t offset = 0; offset < mappedBytes; offset += FillBlockBytes)
+            UnmapViewOfFile(reinterpret_cast<char*>(pixels) + offset);
         return;
     }
 #endif

@@ -8,8 +8,9 @@
 //
 //   atomic-file-kill-helper TARGET POINT named|unnamed [MARKER]
 //
-// "named" refuses unnamed files, as a file system without O_TMPFILE does.
-// A failed save prints its message and exits with 1.
+// "named" refuses unnamed files, as a file system without O_TMPFILE does;
+// "batch" writes TARGET.1 and TARGET.2 as one batch instead. A failed save
+// prints its message (one line for each file of a batch) and exits with 1.
 #include "AtomicFile.h"
 #include "Exceptions.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -104,6 +106,17 @@ int main(int argc, char** argv)
     if (argc == 5)
         marker = argv[4];
     const std::vector<std::uint8_t> bytes(1024, 0x5A);
+    if (std::strcmp(argv[3], "batch") == 0) {
+        bool failed = false;
+        AtomicFileBatch batch([&](const std::exception& error) {
+            std::printf("%s\n", error.what());
+            failed = true;
+        });
+        for (const char* suffix : {".1", ".2"})
+            batch.Write(std::string(argv[1]) + suffix, bytes);
+        batch.Commit();
+        return failed ? 1 : 0;
+    }
     try {
         WriteFileAtomically(argv[1], bytes);
     } catch (const EFCreateError& error) {

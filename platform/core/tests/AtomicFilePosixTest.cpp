@@ -420,7 +420,8 @@ struct HelperRun {
     std::string printed;
 };
 
-HelperRun RunHelper(const fs::path& target, const char* point, const std::string& marker = {})
+HelperRun RunHelper(const fs::path& target, const char* point, const std::string& marker = {},
+                    const char* mode = "unnamed")
 {
     int channel[2];
     if (::pipe(channel) != 0)
@@ -429,7 +430,7 @@ HelperRun RunHelper(const fs::path& target, const char* point, const std::string
     if (child == 0) {
         ::dup2(channel[1], STDOUT_FILENO);
         ::close(channel[0]);
-        ::execl(ATOMIC_FILE_KILL_HELPER, ATOMIC_FILE_KILL_HELPER, target.c_str(), point, "unnamed",
+        ::execl(ATOMIC_FILE_KILL_HELPER, ATOMIC_FILE_KILL_HELPER, target.c_str(), point, mode,
                 marker.empty() ? static_cast<char*>(nullptr) : marker.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -452,6 +453,19 @@ TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedFailsTheSave)
     ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     EXPECT_EQ(run.printed, "Cannot create file \"" + target.string() + "\". " + SysErrorMessage(EIO));
+}
+
+// The same in a batch: every file renamed into the folder is a failed save.
+TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedFailsEveryFileOfABatch)
+{
+    const fs::path target = folder_ / "palette";
+    const HelperRun run = RunHelper(target, "folder-flush", {}, "batch");
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    std::string expected;
+    for (const char* suffix : {".1", ".2"})
+        expected += "Cannot create file \"" + target.string() + suffix + "\". " + SysErrorMessage(EIO) + "\n";
+    EXPECT_EQ(run.printed, expected);
 }
 
 // Whoever owns a folder on the path may swap a folder below it for a link

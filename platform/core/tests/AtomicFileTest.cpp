@@ -87,6 +87,50 @@ INSTANTIATE_TEST_SUITE_P(Targets, AtomicFileWriterTest,
                                          PiecesCase{"HardLinkedFile", true, true}),
                          TestNames::CaseName);
 
+// A batch: new files appear and old ones change at Commit alone, except a
+// hard-linked file, which is written in place at once as a single save is;
+// one that appears between the write and the Commit is replaced; a batch
+// dropped before its Commit changes nothing and leaves nothing.
+TEST_F(AtomicFileTest, ABatchPutsItsFilesInPlaceAtCommit)
+{
+    const std::vector<std::uint8_t> old(3000, 0xEE);
+    Put(folder_ / "old", old);
+    Put(folder_ / "linked", old);
+    fs::create_hard_link(folder_ / "linked", folder_ / "second name");
+    {
+        AtomicFileBatch dropped([](const std::exception& error) { ADD_FAILURE() << error.what(); });
+        for (const char* name : {"new", "old"})
+            dropped.Write((folder_ / name).string(), bytes_);
+    }
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"linked", "old", "second name"}));
+    EXPECT_EQ(Contents(folder_ / "old"), old);
+
+    AtomicFileBatch batch([](const std::exception& error) { ADD_FAILURE() << error.what(); });
+    for (const char* name : {"new", "appearing", "old", "linked"})
+        batch.Write((folder_ / name).string(), bytes_);
+    Put(folder_ / "appearing", old);
+    // Where the system has no unnamed files, the new files' temporaries are there meanwhile.
+    std::vector<std::string> targets = Entries();
+    std::erase_if(targets, IsUnfinishedSaveName);
+    EXPECT_EQ(targets, (std::vector<std::string>{"appearing", "linked", "old", "second name"}));
+    EXPECT_EQ(Contents(folder_ / "old"), old);
+    EXPECT_EQ(Contents(folder_ / "second name"), bytes_);
+    batch.Commit();
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"appearing", "linked", "new", "old", "second name"}));
+    for (const char* name : {"new", "appearing", "old", "linked"})
+        EXPECT_EQ(Contents(folder_ / name), bytes_) << name;
+}
+
+TEST_F(AtomicFileTest, ABatchRaisesAtOnceForAFileThatCannotBeCreated)
+{
+    AtomicFileBatch batch([](const std::exception& error) { ADD_FAILURE() << error.what(); });
+    const fs::path target = folder_ / "missing" / "palette";
+    EXPECT_THROW(batch.Write(target.string(), bytes_), EFCreateError);
+    batch.Write((folder_ / "palette").string(), bytes_);
+    batch.Commit();
+    EXPECT_EQ(Entries(), std::vector<std::string>{"palette"});
+}
+
 TEST(UnfinishedSaveNameTest, SaysWhatItIsAndIsRecognised)
 {
     EXPECT_EQ(UnfinishedSaveName(0xab), ".palette-viewer-unfinished-save-00000000000000ab.tmp");
