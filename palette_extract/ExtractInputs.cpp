@@ -77,14 +77,18 @@ std::vector<std::uint8_t> ReadStream(const std::string& name)
 ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
                              const ExpandRules& rules, std::ostream& err)
 {
+    bool stdinNamed = false;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::string& path = paths[k];
         if (found[k].error != 0)
             unreachable_.emplace(names_.size(), found[k].error);
         if (!found[k].isFolder) {
             names_.push_back(path);
-            places_.push_back(
-                {.relativeStart = path.size() - ExtractFileName(path).size(), .stream = found[k].isStream});
+            const bool again = path == "-" && stdinNamed;
+            stdinNamed = stdinNamed || path == "-";
+            places_.push_back({.relativeStart = path.size() - ExtractFileName(path).size(),
+                               .stream = found[k].isStream,
+                               .streamTaken = again});
             continue;
         }
         walked_.emplace(found[k].identity.device, found[k].identity.file);
@@ -164,7 +168,8 @@ InputTable ExtractInputs::Read(std::size_t input) const
     RequireReachable(input);
     if (!places_[input].stream)
         return ReadInputTable(names_[input], EntryOf(input));
-    const std::vector<std::uint8_t> bytes = ReadStream(names_[input]);
+    const std::vector<std::uint8_t> bytes =
+        places_[input].streamTaken ? std::vector<std::uint8_t>() : ReadStream(names_[input]);
     const MemorySource source(bytes);
     // A stream has no name to go by: its content alone tells its kind.
     const std::optional<InputKind> kind = DetectInputKind(source, "");

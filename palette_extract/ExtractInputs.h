@@ -104,6 +104,9 @@ private:
         EntryKind kind = EntryKind::Unknown;
         std::size_t relativeStart = 0;
         bool stream = false;
+        // Standard input named again: read once already, so it holds nothing
+        // more, whichever worker would read it.
+        bool streamTaken = false;
     };
 
     void AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules, std::ostream& err);

@@ -182,6 +182,11 @@ TEST_F(ProgramTest, StandardInputIsReadByItsContentUnderTheNameDash)
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     ASSERT_EQ(extracted.out.size(), 1024u);
     EXPECT_EQ(std::memcmp(extracted.out.data(), table.data(), 16 * 4), 0);
+    // Named twice, it is read once, whatever worker takes which.
+    const ProgramOutcome twice = RunProgram({"--list", "-j", "2", "-", "-"}, picture);
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_EQ(twice.out.rfind("-: bitmap, 4 bpp, 16 entries", 0), 0u) << twice.out;
+    EXPECT_EQ(twice.err, "-: an empty stream.\n");
     const ProgramOutcome empty = RunProgram({"--list", "-"});
     EXPECT_EQ(empty.status, 1);
     EXPECT_EQ(empty.err, "-: an empty stream.\n");
