@@ -198,10 +198,16 @@ std::size_t HeldFilesLimit()
 
 void SyncFolder(const Target&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileA see to it
 
+// Another save that writes the file in place holds a lock on all of it; this
+// one waits for that lock, so that of saves at once the last wins whole.
 Handle OpenInPlace(const Target& target)
 {
-    return Handle(CreateFileA(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileA(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    OVERLAPPED whole{};
+    if (!LockFileEx(file.Native(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))
+        throw CreateFailure(GetLastError());
+    return file;
 }
 
 void Reserve(const Handle& file, std::uint64_t size)

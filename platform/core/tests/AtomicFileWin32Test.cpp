@@ -1,7 +1,9 @@
 #include "AtomicFileTest.h"
 #include "TestNames.h"
 
+#include <atomic>
 #include <fstream>
+#include <thread>
 #include <windows.h>
 
 namespace AtomicFileTests {
@@ -64,6 +66,39 @@ TEST_F(AtomicFileTest, EveryHardLinkGetsTheNewBytes)
     EXPECT_EQ(Contents(folder_ / "palette"), bytes_);
     EXPECT_EQ(Contents(folder_ / "other"), bytes_);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"other", "palette"}));
+}
+
+// Saves at once to a hard-linked file, which is written in place: one that
+// comes while another holds the file's lock waits for it, then writes whole.
+TEST_F(AtomicFileTest, ASaveInPlaceWaitsForTheLockOfAnother)
+{
+    Put(folder_ / "palette", std::vector<std::uint8_t>(5000, 0xEE));
+    const std::string target = (folder_ / "palette").string();
+    ASSERT_TRUE(CreateHardLinkA((folder_ / "other").string().c_str(), target.c_str(), nullptr));
+    // As the other save holds it: open for writing, all of it locked.
+    const HANDLE holder = CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    OVERLAPPED whole{};
+    ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole));
+    std::atomic<bool> done = false;
+    std::string failure;
+    std::thread saver([&] {
+        try {
+            WriteFileAtomically(target, bytes_);
+        } catch (const EFCreateError& error) {
+            failure = error.Message;
+        }
+        done = true;
+    });
+    Sleep(300);
+    const bool waited = !done;
+    CloseHandle(holder);
+    saver.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(Contents(folder_ / "palette"), bytes_);
+    EXPECT_EQ(Contents(folder_ / "other"), bytes_);
 }
 
 // A leftover whose save still runs is held open without sharing, and is
