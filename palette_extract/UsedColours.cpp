@@ -166,6 +166,25 @@ std::vector<std::uint8_t> WholeFile(const ByteSource& source)
     return InputBytes::ReadRange(source, 0, static_cast<std::size_t>(source.Size()));
 }
 
+// A picture that is indexed or truecolour as its header says: the entries
+// that its pixels use, or, where it has no table, its colours in order.
+PaletteInput IndexedOrTruecolourUsed(InputKind kind, std::vector<std::uint8_t> bytes,
+                                     Raster (*indicesOf)(std::vector<std::uint8_t>, const PaletteInput&),
+                                     std::optional<Raster> (*decode)(std::span<const std::uint8_t>),
+                                     const char* undecodable)
+{
+    const MemorySource source(bytes);
+    try {
+        const PaletteInput input = ReadPaletteInput(kind, source);
+        return EntriesUsed(input, indicesOf(std::move(bytes), input));
+    } catch (const ENoColorTable&) {
+        std::optional<Raster> raster = decode(bytes);
+        if (!raster)
+            throw EInvalidGraphic(undecodable);
+        return ColoursInOrder(kind, *raster);
+    }
+}
+
 }  // namespace
 
 PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
@@ -185,38 +204,18 @@ PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
             coded.colorTable[k] = RGBQUAD{static_cast<std::uint8_t>(k), 0, 0, 0};
         return EntriesUsed(input, DecodeDibPixels(coded, file, info.pixelOffset));
     }
-    case InputKind::Png: {
-        std::vector<std::uint8_t> bytes = WholeFile(file);
-        const MemorySource source(bytes);
-        try {
-            const PaletteInput input = ReadPaletteInput(InputKind::Png, source);
-            return EntriesUsed(input, IndicesOfPng(std::move(bytes), input));
-        } catch (const ENoColorTable&) {
-            std::optional<Raster> raster = DecodePng(bytes);
-            if (!raster)
-                throw EInvalidGraphic("PNG image is not valid (its pixels do not decode)");
-            return ColoursInOrder(InputKind::Png, *raster);
-        }
-    }
+    case InputKind::Png:
+        return IndexedOrTruecolourUsed(InputKind::Png, WholeFile(file), IndicesOfPng, DecodePng,
+                                       "PNG image is not valid (its pixels do not decode)");
     case InputKind::Gif: {
         std::vector<std::uint8_t> bytes = WholeFile(file);
         const MemorySource source(bytes);
         const PaletteInput input = ReadPaletteInput(InputKind::Gif, source);
         return EntriesUsed(input, IndicesOfGif(std::move(bytes), input), ClearPixels::AreTheTransparentIndex);
     }
-    case InputKind::Tga: {
-        std::vector<std::uint8_t> bytes = WholeFile(file);
-        const MemorySource source(bytes);
-        try {
-            const PaletteInput input = ReadPaletteInput(InputKind::Tga, source);
-            return EntriesUsed(input, IndicesOfTga(std::move(bytes), input));
-        } catch (const ENoColorTable&) {
-            std::optional<Raster> raster = DecodeTgaOrGif(bytes);
-            if (!raster)
-                throw EInvalidGraphic("TGA image is not valid (its pixels do not decode)");
-            return ColoursInOrder(InputKind::Tga, *raster);
-        }
-    }
+    case InputKind::Tga:
+        return IndexedOrTruecolourUsed(InputKind::Tga, WholeFile(file), IndicesOfTga, DecodeTgaOrGif,
+                                       "TGA image is not valid (its pixels do not decode)");
     default:
         throw Exception("--used reads the pixels of PNG, TGA, BMP and GIF pictures only");
     }
