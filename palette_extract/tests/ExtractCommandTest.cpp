@@ -19,9 +19,6 @@
 
 #ifndef _WIN32
 #include "ChildProcess.h"
-
-#include <csignal>
-#include <sys/resource.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -567,11 +564,7 @@ TEST_F(ExtractCommandTest, AReportFileThatFailsPartwayLeavesTheOldOne)
     const std::string folder = ManyPictures();
     Put("report.txt", AsBytes("an old report\n"));
     const std::optional<std::string> outcome = RunInChild([&]() -> std::string {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {
-            70000, 70000
-        };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (!LimitFileSize(70000))
             return "setrlimit failed";
         const Outcome run = RunCommand({"--list", "-o", Path("report.txt"), folder});
         return std::to_string(run.status) + " " + run.err;

@@ -1,10 +1,13 @@
 // Runs a piece of work in a process of its own, for what must not touch the
-// caller: a getrusage peak of that work alone, or a change of user.
+// caller: a getrusage peak of that work alone, a change of user, or a limit
+// of the file size.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,4 +41,15 @@ inline std::optional<std::string> RunInChild(const std::function<std::string()>&
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return std::nullopt;
     return result;
+}
+
+// For a child: no file may grow past bytes, and a write past them fails with
+// EFBIG instead of SIGXFSZ ending the process. False when the limit was refused.
+inline bool LimitFileSize(rlim_t bytes)
+{
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit limit {
+        bytes, bytes
+    };
+    return ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
 }

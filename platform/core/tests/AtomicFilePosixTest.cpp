@@ -16,7 +16,6 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -249,11 +248,7 @@ TEST_F(AtomicFileTest, APieceThatCannotBeWrittenLeavesTheOldFile)
     const std::vector<std::uint8_t> old(1024, 0x11);
     Put(target, old);
     const std::optional<std::string> failure = RunInChild([&]() -> std::string {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {
-            8192, 8192
-        };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        if (!LimitFileSize(8192))
             return "setrlimit failed";
         AtomicFileWriter writer(target.string());
         try {
