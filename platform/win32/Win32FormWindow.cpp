@@ -100,25 +100,22 @@ void Win32FormWindow::UpdateScrollBars()
     if (updatingScrollBars_)
         return;
     updatingScrollBars_ = true;
+    // A bar's range is the contents' extent, its page what the client area shows.
+    const auto setBar = [this](int bar, int extent, LONG shown, int position) {
+        SCROLLINFO info{sizeof(SCROLLINFO),
+                        SIF_RANGE | SIF_PAGE | SIF_POS,
+                        0,
+                        extent - 1,
+                        UINT(std::max<LONG>(shown, 0)),
+                        position,
+                        0};
+        SetScrollInfo(handle_, bar, &info, TRUE);
+    };
     for (int pass = 0; pass < 2; ++pass) {
         RECT client;
         GetClientRect(handle_, &client);
-        SCROLLINFO horizontal{sizeof(SCROLLINFO),
-                              SIF_RANGE | SIF_PAGE | SIF_POS,
-                              0,
-                              contentWidth_ - 1,
-                              UINT(std::max<LONG>(client.right, 0)),
-                              scrollX_,
-                              0};
-        SetScrollInfo(handle_, SB_HORZ, &horizontal, TRUE);
-        SCROLLINFO vertical{sizeof(SCROLLINFO),
-                            SIF_RANGE | SIF_PAGE | SIF_POS,
-                            0,
-                            contentHeight_ - 1,
-                            UINT(std::max<LONG>(client.bottom, 0)),
-                            scrollY_,
-                            0};
-        SetScrollInfo(handle_, SB_VERT, &vertical, TRUE);
+        setBar(SB_HORZ, contentWidth_, client.right, scrollX_);
+        setBar(SB_VERT, contentHeight_, client.bottom, scrollY_);
     }
     updatingScrollBars_ = false;
     // The system clamps the positions to the new ranges; the contents follow.
