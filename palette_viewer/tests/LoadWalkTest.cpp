@@ -62,6 +62,14 @@ protected:
     void Put(const std::string& name, const std::vector<std::uint8_t>& bytes) { folder_.Put(name, bytes); }
     void PutAlone(const std::string& name, const std::vector<std::uint8_t>& bytes) { folder_.PutAlone(name, bytes); }
     void ClickLoad() { form_->Button1->Click(); }
+    // first.bmp loaded, then second.bmp loaded alone in the folder over it.
+    void LoadFirstThenSecondAlone(const std::vector<std::uint8_t>& first, const std::vector<std::uint8_t>& second)
+    {
+        Put("first.bmp", first);
+        ClickLoad();
+        PutAlone("second.bmp", second);
+        ClickLoad();
+    }
     std::vector<std::string> SystemOrder() const { return folder_.SystemOrder(); }
 
     TColor Image1Pixel(int x, int y) { return form_->Image1->Canvas().Pixels(x, y); }
@@ -99,12 +107,8 @@ TEST_F(LoadWalkTest, OneEightBitBitmapFillsThePaletteAndBothGrids)
 TEST_F(LoadWalkTest, ShorterTablesOverwriteOnlyTheirOwnEntries)
 {
     const auto eight = DistinctTable(256, 1);
-    Put("first.bmp", EightBit(eight));
-    ClickLoad();
-
     const auto four = DistinctTable(16, 77);
-    PutAlone("second.bmp", FourBit(four));
-    ClickLoad();
+    LoadFirstThenSecondAlone(EightBit(eight), FourBit(four));
     EXPECT_EQ(CurrentPalette, Merged(Merged({}, eight), four));
     ExpectImage2Shows(CurrentPalette);
 
@@ -288,11 +292,8 @@ TEST_F(LoadWalkTest, ShownWindowPaintsBothGridsAndStartsWithTheFocusOnLoad)
 TEST_F(LoadWalkTest, HintsNameTheEntryOfEachGridFromTheTableItShows)
 {
     const auto eight = DistinctTable(256, 1);
-    Put("first.bmp", EightBit(eight));
-    ClickLoad();
     const auto four = DistinctTable(16, 77);
-    PutAlone("second.bmp", FourBitFullSize(four));
-    ClickLoad();
+    LoadFirstThenSecondAlone(EightBit(eight), FourBitFullSize(four));
     ASSERT_TRUE(failures_.empty());
 
     const TPaletteTable palette = CurrentPalette;
