@@ -115,14 +115,21 @@ last=$("$prefix/bin/palette-extract" --list "$genew" | last_listed)
 start_display
 # Qt keeps settings in the user's home: not the user's here.
 mkdir -p "$work/home"
-(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "$prefix/bin/palette-viewer") >"$work/viewer.log" 2>&1 &
-viewer_pid=$!
-pids+=($viewer_pid)
-window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
-xdotool mousemove --window "$window" 30 24 click 1
-expect_walked "$window" "$last"
-kill "$viewer_pid"
-wait "$viewer_pid" 2>/dev/null || true
+# Runs a viewer command from /, clicks Load in its window, checks that the walk
+# ends at the caption given, and ends the viewer.
+load_in_viewer() {  # log, caption, how the viewer was started, command...
+  local log=$1 caption=$2 how=$3 viewer_pid window
+  shift 3
+  (cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "$@") >"$log" 2>&1 &
+  viewer_pid=$!
+  pids+=($viewer_pid)
+  window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1$how"
+  xdotool mousemove --window "$window" 30 24 click 1
+  expect_walked "$window" "$caption"
+  kill "$viewer_pid"
+  wait "$viewer_pid" 2>/dev/null || true
+}
+load_in_viewer "$work/viewer.log" "$last" "" "$prefix/bin/palette-viewer"
 echo "caption $last and Image2 the samples' merged table"
 
 echo "== The desktop entry's Exec, given a folder, walks that folder"
@@ -135,13 +142,7 @@ last=$("$prefix/bin/palette-extract" --list "$art" | last_listed)
 # %F becomes the files chosen, each a word of its own.
 read -r -a command <<<"$(sed -n 's/^Exec=//p' "$entry")"
 for ((word = 0; word < ${#command[@]}; word++)); do [ "${command[word]}" = %F ] && command[word]=$art; done
-(cd / && HOME="$work/home" XDG_CONFIG_HOME="$work/home/config" exec "${command[@]}") >"$work/viewer-exec.log" 2>&1 &
-viewer_pid=$!
-pids+=($viewer_pid)
-window=$(timeout 20 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1 from the entry's Exec"
-xdotool mousemove --window "$window" 30 24 click 1
-expect_walked "$window" "$last"
-kill "$viewer_pid"
+load_in_viewer "$work/viewer-exec.log" "$last" " from the entry's Exec" "${command[@]}"
 echo "caption $last and Image2 the folder's merged table, not genew's"
 
 echo "== A second install and the uninstall leave genew alone"
