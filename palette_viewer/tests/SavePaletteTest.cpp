@@ -357,11 +357,6 @@ struct FailureCase {
     const char* doing = "Cannot create file";  // what the message says was being done
 };
 
-void PrintTo(const FailureCase& failure, std::ostream* out)
-{
-    *out << failure.name;
-}
-
 class SavePaletteFailureTest : public SavePaletteTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(SavePaletteFailureTest, ShowsTheErrorAndLeavesTheDiskAsItWas)
