@@ -412,7 +412,9 @@ void Reserve(const Handle& file, std::uint64_t size)
         return;
     const int error = ::posix_fallocate(file.Native(), 0, off_t(size));
     if (error != 0) {
-        (void)::ftruncate(file.Native(), status.st_size);
+        // Gives back what a partial reservation took; the reservation's own
+        // failure is the one to report, so this one's result is not.
+        [[maybe_unused]] const int shrunk = ::ftruncate(file.Native(), status.st_size);
         throw CreateFailure(error);
     }
 }
