@@ -46,19 +46,6 @@ TEST(PngPalette, StepsOverTheChunksBeforePlteUnread)
     EXPECT_EQ(png.table, WithoutFourthByte(table));
 }
 
-// A file that a reader refuses, and the message it refuses it with.
-struct Refusal {
-    InputKind kind;
-    const char* name;
-    Bytes file;
-    std::string message;
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* out)
-{
-    *out << refusal.name;
-}
-
 class ReaderRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(ReaderRefusal, SaysWhy)
@@ -85,21 +72,21 @@ constexpr std::size_t PlteFirstEntry = 41;
 
 INSTANTIATE_TEST_SUITE_P(
     png, ReaderRefusal,
-    testing::Values(Refusal{InputKind::Png, "plte_crc", WithByteFlipped(IndexedPng, PlteFirstEntry),
+    testing::Values(Refusal{"plte_crc", InputKind::Png, WithByteFlipped(IndexedPng, PlteFirstEntry),
                             "PNG image is not valid (CRC of PLTE)"},
-                    Refusal{InputKind::Png, "ihdr_crc", WithByteFlipped(IndexedPng, IhdrWidth),
+                    Refusal{"ihdr_crc", InputKind::Png, WithByteFlipped(IndexedPng, IhdrWidth),
                             "PNG image is not valid (CRC of IHDR)"},
-                    Refusal{InputKind::Png, "no_signature", WithByteFlipped(IndexedPng, 1),
+                    Refusal{"no_signature", InputKind::Png, WithByteFlipped(IndexedPng, 1),
                             "PNG image is not valid (no PNG signature)"},
-                    Refusal{InputKind::Png, "truecolour", BuildIndexedPng({.table = DistinctTable(2), .colorType = 2}),
+                    Refusal{"truecolour", InputKind::Png, BuildIndexedPng({.table = DistinctTable(2), .colorType = 2}),
                             "no colour table (a truecolour PNG)"},
-                    Refusal{InputKind::Png, "greyscale", BuildIndexedPng({.colorType = 0, .withTable = false}),
+                    Refusal{"greyscale", InputKind::Png, BuildIndexedPng({.colorType = 0, .withTable = false}),
                             "no colour table (a greyscale PNG)"},
-                    Refusal{InputKind::Png, "no_plte", BuildIndexedPng({.withTable = false}),
+                    Refusal{"no_plte", InputKind::Png, BuildIndexedPng({.withTable = false}),
                             "PNG image is not valid (no PLTE before the image data)"},
-                    Refusal{InputKind::Png, "257_entries", BuildIndexedPng({.table = DistinctTable(257)}),
+                    Refusal{"257_entries", InputKind::Png, BuildIndexedPng({.table = DistinctTable(257)}),
                             "PNG image is not valid (257 entries, more than the 256 a palette holds)"},
-                    Refusal{InputKind::Png, "plte_not_of_triples",
+                    Refusal{"plte_not_of_triples", InputKind::Png,
                             [] {
                                 Bytes png = BuildIndexedPng({.withTable = false});
                                 const Bytes plte = PictureBytes::PngChunk("PLTE", Bytes{1, 2, 3, 4});
@@ -107,9 +94,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 return png;
                             }(),
                             "PNG image is not valid (PLTE of 4 bytes)"},
-                    Refusal{InputKind::Png, "cut_in_plte", Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
+                    Refusal{"cut_in_plte", InputKind::Png, Prefix(IndexedPng, PlteFirstEntry + 5), "Stream read error"},
                     // The PNG format allows one PLTE, and no more entries than the depth indexes.
-                    Refusal{InputKind::Png, "two_plte",
+                    Refusal{"two_plte", InputKind::Png,
                             [] {
                                 Bytes png = BuildIndexedPng({.table = DistinctTable(4), .withTransparency = true});
                                 const Bytes second = PictureBytes::PngChunk("PLTE", RedGreenBlue(DistinctTable(4, 7)));
@@ -118,17 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
                                 return png;
                             }(),
                             "PNG image is not valid (a second PLTE chunk)"},
-                    Refusal{InputKind::Png, "2_bit_with_256_entries",
+                    Refusal{"2_bit_with_256_entries", InputKind::Png,
                             BuildIndexedPng({.table = DistinctTable(256), .bitDepth = 2}),
                             "PNG image is not valid (PLTE of 256 entries, more than a 2-bit image indexes (4))"},
-                    Refusal{InputKind::Png, "huge_chunk_length",
+                    Refusal{"huge_chunk_length", InputKind::Png,
                             [] {
                                 Bytes png = BuildIndexedPng({.table = DistinctTable(2)});
                                 png[33] = 0x80;  // PLTE's length: 2^31 and more
                                 return png;
                             }(),
                             "PNG image is not valid (chunk length over 2^31 - 1)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TestNames::CaseName);
 
 TEST(PngPalette, GivesUpAfterItsCapOfChunksBeforePlte)
 {
@@ -198,25 +185,25 @@ TEST(GifPalette, ReadsTheFirstImagesLocalTablePastTheExtensions)
 
 INSTANTIATE_TEST_SUITE_P(
     gif, ReaderRefusal,
-    testing::Values(Refusal{InputKind::Gif, "no_table", BuildGif({}),
+    testing::Values(Refusal{"no_table", InputKind::Gif, BuildGif({}),
                             "no colour table (a GIF without a global table or a local table on its first image)"},
-                    Refusal{InputKind::Gif, "no_image", BuildGif({.withImage = false}),
+                    Refusal{"no_image", InputKind::Gif, BuildGif({.withImage = false}),
                             "no colour table (a GIF without a global table or any image)"},
-                    Refusal{InputKind::Gif, "bad_block",
+                    Refusal{"bad_block", InputKind::Gif,
                             [] {
                                 Bytes gif = BuildGif({});
                                 gif[13] = 0x99;  // the first block's introducer
                                 return gif;
                             }(),
                             "GIF image is not valid (block introducer 153)"},
-                    Refusal{InputKind::Gif, "cut_in_global_table",
+                    Refusal{"cut_in_global_table", InputKind::Gif,
                             Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40), "Stream read error"},
-                    Refusal{InputKind::Gif, "cut_in_extension",
+                    Refusal{"cut_in_extension", InputKind::Gif,
                             Prefix(BuildGif({.blocksBeforeImage = {GifExtension(0xFE, Bytes(300, 'x'))}}), 200),
                             "Stream read error"},
-                    Refusal{InputKind::Gif, "no_signature", Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0},
+                    Refusal{"no_signature", InputKind::Gif, Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0},
                             "GIF image is not valid (no GIF87a or GIF89a signature)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TestNames::CaseName);
 
 TEST(GifPalette, GivesUpAfterItsCapOfBlocksBeforeTheImage)
 {
@@ -300,24 +287,24 @@ INSTANTIATE_TEST_SUITE_P(Depths, PcxHeaderPalette,
 INSTANTIATE_TEST_SUITE_P(
     pcx, ReaderRefusal,
     testing::Values(
-        Refusal{InputKind::Pcx, "no_end_table", BuildPcx({}),
+        Refusal{"no_end_table", InputKind::Pcx, BuildPcx({}),
                 "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
-        Refusal{InputKind::Pcx, "wrong_marker", BuildPcx({.endTable = DistinctTable(256), .endMarker = 0x0D}),
+        Refusal{"wrong_marker", InputKind::Pcx, BuildPcx({.endTable = DistinctTable(256), .endMarker = 0x0D}),
                 "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
-        Refusal{InputKind::Pcx, "version_3_end_table", BuildPcx({.version = 3, .endTable = DistinctTable(256)}),
+        Refusal{"version_3_end_table", InputKind::Pcx, BuildPcx({.version = 3, .endTable = DistinctTable(256)}),
                 "no colour table (an 8-bit PCX without the 256-colour table at its end)"},
-        Refusal{InputKind::Pcx, "24_bits", BuildPcx({.planes = 3}), "no colour table (a PCX of 24 bits per pixel)"},
-        Refusal{InputKind::Pcx, "5_planes", BuildPcx({.bitsPerPixel = 1, .planes = 5}),
+        Refusal{"24_bits", InputKind::Pcx, BuildPcx({.planes = 3}), "no colour table (a PCX of 24 bits per pixel)"},
+        Refusal{"5_planes", InputKind::Pcx, BuildPcx({.bitsPerPixel = 1, .planes = 5}),
                 "PCX image is not valid (5 planes)"},
-        Refusal{InputKind::Pcx, "not_zsoft",
+        Refusal{"not_zsoft", InputKind::Pcx,
                 [] {
                     Bytes pcx = BuildPcx({});
                     pcx[0] = 11;  // manufacturer
                     return pcx;
                 }(),
                 "PCX image is not valid (no PCX header)"},
-        Refusal{InputKind::Pcx, "cut_header", Prefix(BuildPcx({}), 100), "Stream read error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Refusal{"cut_header", InputKind::Pcx, Prefix(BuildPcx({}), 100), "Stream read error"}),
+    TestNames::CaseName);
 
 // ---- TGA ----
 
@@ -371,20 +358,20 @@ TEST(TgaPalette, PutsTheMapAtItsFirstIndexWithZerosBefore)
 INSTANTIATE_TEST_SUITE_P(
     tga, ReaderRefusal,
     testing::Values(
-        Refusal{InputKind::Tga, "no_map", BuildTga({.imageType = 2, .colorMapType = 0}),
+        Refusal{"no_map", InputKind::Tga, BuildTga({.imageType = 2, .colorMapType = 0}),
                 "no colour table (a TGA of type 2 without a colour map)"},
-        Refusal{InputKind::Tga, "truecolour_with_map",
+        Refusal{"truecolour_with_map", InputKind::Tga,
                 BuildTga({.imageType = 2, .mapEntries = BlueGreenRed(DistinctTable(4))}),
                 "no colour table (a TGA of type 2, whose pixels do not index its map)"},
-        Refusal{InputKind::Tga, "empty_map", BuildTga({}), "no colour table (a TGA whose colour map has no entries)"},
-        Refusal{InputKind::Tga, "past_256", BuildTga({.firstEntry = 250, .mapEntries = BlueGreenRed(DistinctTable(7))}),
+        Refusal{"empty_map", InputKind::Tga, BuildTga({}), "no colour table (a TGA whose colour map has no entries)"},
+        Refusal{"past_256", InputKind::Tga, BuildTga({.firstEntry = 250, .mapEntries = BlueGreenRed(DistinctTable(7))}),
                 "TGA image is not valid (257 entries, more than the 256 a palette holds)"},
-        Refusal{InputKind::Tga, "entry_size", BuildTga({.entryBits = 8, .mapEntries = Bytes(4, 1)}),
+        Refusal{"entry_size", InputKind::Tga, BuildTga({.entryBits = 8, .mapEntries = Bytes(4, 1)}),
                 "TGA image is not valid (colour map entries of 8 bits)"},
-        Refusal{InputKind::Tga, "map_type", BuildTga({.colorMapType = 2}),
+        Refusal{"map_type", InputKind::Tga, BuildTga({.colorMapType = 2}),
                 "TGA image is not valid (colour map type 2)"},
-        Refusal{InputKind::Tga, "cut_map", BuildTga({.mapLength = 100, .mapEntries = BlueGreenRed(DistinctTable(4))}),
+        Refusal{"cut_map", InputKind::Tga, BuildTga({.mapLength = 100, .mapEntries = BlueGreenRed(DistinctTable(4))}),
                 "Stream read error"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TestNames::CaseName);
 
 }  // namespace

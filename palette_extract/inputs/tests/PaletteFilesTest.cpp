@@ -10,11 +10,7 @@
 namespace {
 
 using BitmapBytes::Bytes;
-
-Bytes TextBytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+using TestNames::PrintTo;
 
 const std::vector<RGBQUAD> ThreeColours{{0, 0, 255, 0}, {0, 128, 0, 0}, {40, 30, 20, 0}};
 
@@ -47,11 +43,6 @@ struct TextRefusal {
     std::string text;
     std::string message;
 };
-
-void PrintTo(const TextRefusal& refusal, std::ostream* out)
-{
-    *out << refusal.name;
-}
 
 class TextPaletteRefusal : public testing::TestWithParam<TextRefusal> {};
 
@@ -86,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Palette file is not valid (line 2 is not \"R G B name\")"},
                     TextRefusal{"gpl_empty", InputKind::Gpl, "GIMP Palette\nName: none\n# nothing\n",
                                 "no colour table (a GIMP palette of 0 entries)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TestNames::CaseName);
 
 TEST(TextPalettes, RefuseMoreThan256EntriesAndTextsOverTheirCap)
 {

@@ -9,6 +9,7 @@ namespace {
 
 using BitmapBytes::Bytes;
 using BitmapBytes::DistinctTable;
+using TestNames::PrintTo;
 using namespace PaletteImageBytes;
 
 struct DetectionCase {
@@ -17,11 +18,6 @@ struct DetectionCase {
     std::string extension;
     std::optional<InputKind> kind;
 };
-
-void PrintTo(const DetectionCase& test, std::ostream* out)
-{
-    *out << test.name;
-}
 
 class Detection : public testing::TestWithParam<DetectionCase> {};
 
@@ -78,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"772_without_a_count", Bytes(772, 0), "", std::nullopt},
         DetectionCase{"pal_of_a_wrong_size", Bytes(500, 0), "pal", InputKind::Rgb},
         DetectionCase{"text", Text("hello"), "txt", std::nullopt}, DetectionCase{"empty", Bytes{}, "", std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TestNames::CaseName);
 
 TEST(PaletteInputFile, ReadsByContentAndRefusesWhatNoReaderKnowsAsLoadWould)
 {

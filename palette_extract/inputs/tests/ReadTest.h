@@ -1,13 +1,22 @@
-// What the input readers' tests share: reading bytes as one kind, and the
-// message of a refusal.
+// What the input readers' tests share: reading bytes as one kind, the
+// message of a refusal, and the case of a parameterised refusal test.
 #pragma once
 
 #include "BitmapBytes.h"
 #include "PaletteInput.h"
+#include "TestNames.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+
+// A case prints as its name wherever gtest shows it.
+using TestNames::PrintTo;
+
+inline BitmapBytes::Bytes TextBytes(const std::string& text)
+{
+    return BitmapBytes::Bytes(text.begin(), text.end());
+}
 
 inline PaletteInput ReadBytes(InputKind kind, const std::vector<std::uint8_t>& bytes)
 {
@@ -25,3 +34,11 @@ inline std::string RefusalOf(InputKind kind, const std::vector<std::uint8_t>& by
     }
     return "read";
 }
+
+// A file that a reader refuses, and the message it refuses it with.
+struct Refusal {
+    const char* name;
+    InputKind kind;
+    BitmapBytes::Bytes file;
+    std::string message;
+};

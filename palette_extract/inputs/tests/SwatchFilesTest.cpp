@@ -13,11 +13,6 @@ namespace {
 
 using BitmapBytes::Bytes;
 
-Bytes TextBytes(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
-
 Bytes& BigEndian16(Bytes& bytes, std::uint16_t value)
 {
     return bytes.U8(value >> 8).U8(value & 0xFF);
@@ -131,18 +126,6 @@ TEST(AsePalette, ReadsRgbAndGrayEntriesInAndOutOfGroupsWithTheirNames)
     // 0.5 of 255 is 127.5: the nearest 8-bit value, rounded half away from zero.
     EXPECT_EQ(palette.table, (std::vector<RGBQUAD>{{0, 0, 255, 0}, {200, 128, 10, 0}, {153, 153, 153, 0}}));
     EXPECT_EQ(palette.names, (std::vector<std::string>{"Red", "\xF0\x9F\x8C\x99", ""}));
-}
-
-struct Refusal {
-    const char* name;
-    InputKind kind;
-    Bytes file;
-    std::string message;
-};
-
-void PrintTo(const Refusal& refusal, std::ostream* out)
-{
-    *out << refusal.name;
 }
 
 class SwatchRefusal : public testing::TestWithParam<Refusal> {};
@@ -270,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return aco.Append(AcoSection(2, {{0, 0, 0, 0, 0}}, {{'A'}}));
                 }(),
                 "Adobe color file is not valid (the named section has 1 entries, the first 2)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    TestNames::CaseName);
 
 // ---- Adobe Color ----
 

@@ -93,11 +93,6 @@ struct DibImageCase {
     std::vector<std::uint32_t> expected;  // top row first
 };
 
-void PrintTo(const DibImageCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class DibImageTest : public testing::TestWithParam<DibImageCase> {};
 
 TEST_P(DibImageTest, DecodesColoursAndMask)
@@ -238,11 +233,6 @@ struct ChoiceCase {
     std::vector<DirectoryShape> entries;
     std::size_t chosen;
 };
-
-void PrintTo(const ChoiceCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
 
 class EntryChoiceTest : public testing::TestWithParam<ChoiceCase> {};
 
@@ -421,11 +411,6 @@ std::vector<InvalidCase> InvalidCases()
         {"DibRunLength", Patched(valid, ImageStart + 16, 1)},                            // compression: BI_RLE8
         {"DibHeightLeavesNoRows", Patched(valid, ImageStart + 8, 1)},                    // height: half of 1 is no row
     };
-}
-
-void PrintTo(const InvalidCase& c, std::ostream* out)
-{
-    *out << c.name;
 }
 
 class InvalidIconTest : public testing::TestWithParam<InvalidCase> {};

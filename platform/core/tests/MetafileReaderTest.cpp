@@ -35,11 +35,6 @@ struct SizeCase {
     int height;
 };
 
-void PrintTo(const SizeCase& c, std::ostream* out)
-{
-    *out << c.name;
-}
-
 class ValidMetafileTest : public testing::TestWithParam<SizeCase> {};
 
 TEST_P(ValidMetafileTest, ReportsKindAndSize)
@@ -186,11 +181,6 @@ std::vector<InvalidCase> InvalidCases()
         {"EmfTotalOfGigabytes", BuildEnhancedMetafile(hugeTotal)},
         {"EmfHeaderCutShort", Cut(emf, 87)},
     };
-}
-
-void PrintTo(const InvalidCase& c, std::ostream* out)
-{
-    *out << c.name;
 }
 
 class InvalidMetafileTest : public testing::TestWithParam<InvalidCase> {};

@@ -84,11 +84,6 @@ struct HostileHeader {
     std::function<Bytes()> file;
 };
 
-void PrintTo(const HostileHeader& header, std::ostream* out)
-{
-    *out << header.name;
-}
-
 Bytes Valid8Bit()
 {
     return BuildBitmapFile({.width = 4, .height = 2, .colorTable = DistinctTable(256), .pixels = IndexRows(4, 2)});
