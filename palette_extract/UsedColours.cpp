@@ -99,8 +99,8 @@ unsigned Narrow5(std::uint32_t eightBits)
 Raster IndicesOfTga(std::vector<std::uint8_t> bytes, const PaletteInput& input)
 {
     constexpr std::size_t FirstEntryIndex = 3, ColorMapLength = 5, ColorMapEntrySize = 7;
-    const std::size_t first = bytes[FirstEntryIndex] | (bytes[FirstEntryIndex + 1] << 8);
-    const std::size_t length = bytes[ColorMapLength] | (bytes[ColorMapLength + 1] << 8);
+    const std::size_t first = ReadUInt16(&bytes[FirstEntryIndex]);
+    const std::size_t length = ReadUInt16(&bytes[ColorMapLength]);
     const std::size_t entryBytes = (bytes[ColorMapEntrySize] + 7) / 8;
     for (std::size_t k = 0; k < length; ++k) {
         std::uint8_t* entry = bytes.data() + input.tableOffset + entryBytes * k;
