@@ -189,7 +189,8 @@ constexpr option LongOptions[] = {
 // just passed is the option.
 std::string RefusedOption(char* const* argv)
 {
-    if (optopt > 0 && optopt < MergeOption && std::strchr("ofrLjhV", optopt) == nullptr)
+    // A letter that ShortOptions lacks is unknown; its colons are no letters.
+    if (optopt > 0 && optopt < MergeOption && (optopt == ':' || std::strchr(ShortOptions, optopt) == nullptr))
         return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
     const std::string word = argv[optind - 1];
     if (optopt != 0)
