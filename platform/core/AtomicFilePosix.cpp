@@ -314,11 +314,16 @@ bool TakeIdentity(const Handle& file, const Target& target)
 // the write, and the one that the write raised is taken.
 std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, bool through)
 {
-    if (!through) {
+    // One write, begun again when a signal cut it short.
+    const auto writeOnce = [&] {
         ssize_t written;
         do
             written = ::write(file.Native(), bytes.data(), bytes.size());
         while (written < 0 && errno == EINTR);
+        return written;
+    };
+    if (!through) {
+        const ssize_t written = writeOnce();
         if (written < 0)
             throw CreateFailure(errno);
         return std::size_t(written);
@@ -328,10 +333,7 @@ std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, b
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    ssize_t written;
-    do
-        written = ::write(file.Native(), bytes.data(), bytes.size());
-    while (written < 0 && errno == EINTR);
+    const ssize_t written = writeOnce();
     const int error = errno;
     if (written < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
         const timespec now{};
