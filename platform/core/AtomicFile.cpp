@@ -391,8 +391,8 @@ void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_
         Commit();
 }
 
-// Each file system is flushed once, which makes every file held whole on
-// the disk before any takes its target's place; then the renames, then each
+// The file system is flushed once for each folder, which makes every file
+// held whole on the disk before any takes its target's place; then the renames, then each
 // folder's flush, which makes them last. A file whose step fails is
 // reported and the others go on; a folder that cannot be flushed fails
 // every file renamed into it, as it fails a single save.

@@ -56,10 +56,11 @@ bool UnnamedFilesUnsupported(int error)
     return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOSYS;
 }
 
-// How an unnamed file is linked into its folder: through /proc.
-std::string SelfLink(const Handle& file)
+// An open descriptor's name in /proc: how an unnamed file is linked into
+// its folder, and how an entry of the opened folder is reached by a path.
+std::string SelfLink(int descriptor)
 {
-    return "/proc/self/fd/" + std::to_string(file.Native());
+    return "/proc/self/fd/" + std::to_string(descriptor);
 }
 
 int FolderOf(const Target& target)
@@ -265,7 +266,7 @@ bool GiveName(const Handle& file, const Target& target, const std::string& name)
 {
     if (name != target.name)
         ::flock(file.Native(), LOCK_EX);  // no one else can reach it yet
-    if (::linkat(AT_FDCWD, SelfLink(file).c_str(), FolderOf(target), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+    if (::linkat(AT_FDCWD, SelfLink(file.Native()).c_str(), FolderOf(target), name.c_str(), AT_SYMLINK_FOLLOW) == 0)
         return true;
     if (errno == EEXIST)
         return false;
@@ -294,7 +295,7 @@ bool TakeIdentity(const Handle& file, const Target& target)
             [&](const char* name, void* value, std::size_t size) { return ::fgetxattr(old, name, value, size); });
     } else {
         // A file that the writer may not read keeps what can be reached by its name.
-        const std::string byName = "/proc/self/fd/" + std::to_string(FolderOf(target)) + "/" + target.name;
+        const std::string byName = SelfLink(FolderOf(target)) + "/" + target.name;
         CopyAttributes(
             file.Native(), [&](char* names, std::size_t size) { return ::llistxattr(byName.c_str(), names, size); },
             [&](const char* name, void* value, std::size_t size) {
@@ -314,11 +315,16 @@ bool TakeIdentity(const Handle& file, const Target& target)
 // the write, and the one that the write raised is taken.
 std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, bool through)
 {
-    if (!through) {
+    // One write, begun again when a signal cut it short.
+    const auto writeOnce = [&] {
         ssize_t written;
         do
             written = ::write(file.Native(), bytes.data(), bytes.size());
         while (written < 0 && errno == EINTR);
+        return written;
+    };
+    if (!through) {
+        const ssize_t written = writeOnce();
         if (written < 0)
             throw CreateFailure(errno);
         return std::size_t(written);
@@ -328,10 +334,7 @@ std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, b
     sigemptyset(&pipeSignal);
     sigaddset(&pipeSignal, SIGPIPE);
     pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
-    ssize_t written;
-    do
-        written = ::write(file.Native(), bytes.data(), bytes.size());
-    while (written < 0 && errno == EINTR);
+    const ssize_t written = writeOnce();
     const int error = errno;
     if (written < 0 && error == EPIPE && !sigismember(&previous, SIGPIPE)) {
         const timespec now{};
@@ -412,7 +415,9 @@ void Reserve(const Handle& file, std::uint64_t size)
         return;
     const int error = ::posix_fallocate(file.Native(), 0, off_t(size));
     if (error != 0) {
-        (void)::ftruncate(file.Native(), status.st_size);
+        // Gives back what a partial reservation took; the reservation's own
+        // failure is the one to report, so this one's result is not.
+        [[maybe_unused]] const int shrunk = ::ftruncate(file.Native(), status.st_size);
         throw CreateFailure(error);
     }
 }

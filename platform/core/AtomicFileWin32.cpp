@@ -106,7 +106,7 @@ void ForEachName(const Target& target, const std::function<void(const std::strin
 // its rename, so a leftover that can be deleted belongs to a save that died.
 void DeleteIfStale(const Target& target, const std::string& name)
 {
-    DeleteFileA(JoinPath(target.folder, name).c_str());
+    RemoveName(target, name);
 }
 
 // A file that another program holds open without sharing its deletion

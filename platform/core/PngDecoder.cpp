@@ -134,6 +134,25 @@ struct StbFree {
     void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
+// stb's decode of bytes, which may take no more than INT_MAX bytes, under
+// the cap for a picture of size, as 0xAARRGGBB pixels; nothing when stb
+// refuses the data or the cap.
+std::optional<Raster> DecodeCapped(std::span<const std::uint8_t> bytes, PngSize size)
+{
+    int width = 0;
+    int height = 0;
+    int channelsInFile = 0;
+    std::unique_ptr<stbi_uc, StbFree> rgba;
+    {
+        const AllocationCap cap(size, bytes.size());
+        rgba.reset(stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channelsInFile,
+                                         STBI_rgb_alpha));
+    }
+    if (!rgba)
+        return std::nullopt;
+    return RasterOfRgba(rgba.get(), width, height);
+}
+
 }  // namespace
 
 bool HasPngSignature(std::span<const std::uint8_t> bytes)
@@ -154,43 +173,24 @@ std::optional<Raster> DecodePng(std::span<const std::uint8_t> bytes)
         return std::nullopt;
     if (bytes.size() > INT_MAX)
         return std::nullopt;
-
-    int width = 0;
-    int height = 0;
-    int channelsInFile = 0;
-    std::unique_ptr<stbi_uc, StbFree> rgba;
-    {
-        const AllocationCap cap(*size, bytes.size());
-        rgba.reset(stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channelsInFile,
-                                         STBI_rgb_alpha));
-    }
-    if (!rgba)
-        return std::nullopt;
-    return RasterOfRgba(rgba.get(), width, height);
+    return DecodeCapped(bytes, *size);
 }
 
 std::optional<Raster> DecodeTgaOrGif(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() > INT_MAX)
         return std::nullopt;
-    const int length = static_cast<int>(bytes.size());
     int width = 0;
     int height = 0;
     int channelsInFile = 0;
-    std::unique_ptr<stbi_uc, StbFree> rgba;
-    {
-        // The header alone first, so that stb never allocates for a lying one:
-        // reading it takes no more than a GIF's decoder state.
-        allocationCap = 64 << 10;
-        const bool known = stbi_info_from_memory(bytes.data(), length, &width, &height, &channelsInFile) == 1;
-        allocationCap = 0;
-        if (!known || width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > Limits::MaxPixels)
-            return std::nullopt;
-        // Each of stb's buffers holds at most four bytes a pixel and a colour map.
-        const AllocationCap cap(PngSize{std::uint32_t(width), std::uint32_t(height)}, bytes.size());
-        rgba.reset(stbi_load_from_memory(bytes.data(), length, &width, &height, &channelsInFile, STBI_rgb_alpha));
-    }
-    if (!rgba)
+    // The header alone first, so that stb never allocates for a lying one:
+    // reading it takes no more than a GIF's decoder state.
+    allocationCap = 64 << 10;
+    const bool known =
+        stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channelsInFile) == 1;
+    allocationCap = 0;
+    if (!known || width <= 0 || height <= 0 || std::uint64_t(width) * std::uint64_t(height) > Limits::MaxPixels)
         return std::nullopt;
-    return RasterOfRgba(rgba.get(), width, height);
+    // Each of stb's buffers holds at most four bytes a pixel and a colour map.
+    return DecodeCapped(bytes, PngSize{std::uint32_t(width), std::uint32_t(height)});
 }

@@ -37,12 +37,8 @@ void QtImageWindow::Invalidate()
         this,
         [this] {
             queued_ = false;
-            if (!invalid_)
-                return;
-            invalid_ = false;
-            const QRect changed = ChangedOnScreen();
-            if (!changed.isEmpty())
-                repaint(ToLogicalArea(changed));
+            if (invalid_)
+                Repaint();
         },
         Qt::QueuedConnection);
 }

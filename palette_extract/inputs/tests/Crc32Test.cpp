@@ -8,7 +8,7 @@
 
 namespace {
 
-// The CRC one bit at a time, as the PNG specification gives it.
+// The CRC one bit at a time, as the PNG standard gives it.
 std::uint32_t BitwiseCrc(const std::vector<std::uint8_t>& bytes, std::uint32_t previous = 0)
 {
     std::uint32_t crc = previous ^ 0xFFFFFFFFu;
