@@ -286,7 +286,6 @@ void Command::Extract()
         RefuseBinaryToTerminal(destinations.front());
     AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
     ForEachInput<std::vector<std::uint8_t>>(
-
         [&](std::size_t k) {
             const std::string& input = inputs_->Name(k);
             return EncodePalette(Format(), PaletteOfInput(TableToExtract(k), PaletteName(input)), Layout());
@@ -322,7 +321,6 @@ void Command::Merge()
     palette.count = static_cast<unsigned>(palette.entries.size());
     palette.name = options_.paths.size() == 1 ? PaletteName(options_.paths.front()) : "merged";
     ForEachInput<std::vector<RGBQUAD>>(
-
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
             return TableLoadWouldCopy(k);
@@ -352,7 +350,6 @@ void Command::List()
     if (options_.json)
         report.Line("[");
     ForEachInput<std::string>(
-
         [&](std::size_t k) {
             const std::string& input = inputs_->Name(k);
             return std::visit(
@@ -447,7 +444,6 @@ void Command::Check()
     if (!OutputsAreNoInputs({report.Destination()}))
         return;
     ForEachInput<bool>(
-
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
             // The walk's own step, nothing drawn.

@@ -189,7 +189,8 @@ constexpr option LongOptions[] = {
 // just passed is the option.
 std::string RefusedOption(char* const* argv)
 {
-    if (optopt > 0 && optopt < MergeOption && std::strchr("ofrLjhV", optopt) == nullptr)
+    // A letter that ShortOptions lacks is unknown; its colons are no letters.
+    if (optopt > 0 && optopt < MergeOption && (optopt == ':' || std::strchr(ShortOptions, optopt) == nullptr))
         return std::string("unknown option '-") + static_cast<char>(optopt) + "'";
     const std::string word = argv[optind - 1];
     if (optopt != 0)
@@ -197,27 +198,17 @@ std::string RefusedOption(char* const* argv)
     return "unknown or ambiguous option '" + word + "'";
 }
 
-// A side of 1 to MaxSwatchSquareSide pixels, in decimal.
-unsigned SwatchSize(const char* text)
+// An option's number of 1 to most, in decimal; anything else is refused
+// as "OPTION takes 1 to MOST UNITS, not 'TEXT'".
+unsigned NumberFrom(const char* text, unsigned most, const char* option, const char* units)
 {
-    unsigned side = 0;
+    unsigned number = 0;
     const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, side);
-    if (error != std::errc() || stop != end || side == 0 || side > MaxSwatchSquareSide)
-        throw UsageError(std::string("--swatch-size takes 1 to ") + std::to_string(MaxSwatchSquareSide) +
-                         " pixels, not '" + text + "'");
-    return side;
-}
-
-// A count of threads: 1 to MaxJobs, in decimal.
-unsigned JobCount(const char* text)
-{
-    unsigned jobs = 0;
-    const char* end = text + std::strlen(text);
-    const auto [stop, error] = std::from_chars(text, end, jobs);
-    if (error != std::errc() || stop != end || jobs == 0 || jobs > MaxJobs)
-        throw UsageError(std::string("-j takes 1 to ") + std::to_string(MaxJobs) + " threads, not '" + text + "'");
-    return jobs;
+    const auto [stop, error] = std::from_chars(text, end, number);
+    if (error != std::errc() || stop != end || number == 0 || number > most)
+        throw UsageError(std::string(option) + " takes 1 to " + std::to_string(most) + " " + units + ", not '" + text +
+                         "'");
+    return number;
 }
 
 }  // namespace
@@ -271,7 +262,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.follow = true;
             break;
         case 'j':
-            options.jobs = JobCount(optarg);
+            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "threads");
             break;
         case 'h':
             options.help = true;
@@ -307,7 +298,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.failOnDifference = true;
             break;
         case SwatchSizeOption:
-            options.swatchSize = SwatchSize(optarg);
+            options.swatchSize = NumberFrom(optarg, MaxSwatchSquareSide, "--swatch-size", "pixels");
             break;
         case UsedOption:
             options.used = true;

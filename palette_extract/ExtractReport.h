@@ -55,10 +55,11 @@ std::string GroupCountLine(std::size_t groups);
 std::string GroupLine(std::size_t number, const std::vector<RGBQUAD>& table, const std::vector<std::string>& names);
 std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGBQUAD>& second);
 
-// Where a report goes: standard output for "-", else a file. Lines go to
-// standard output at once, so that they keep their order with the messages
-// on standard error; into a file in pieces of ReportPiece bytes, and the
-// file replaces the old one only once it is whole.
+// Where a report goes: standard output for "-", else a file. Lines go into
+// the output stream as they come, unflushed: whoever writes a message on
+// standard error flushes it first, so that both keep their order. Into a
+// file they go in pieces of ReportPiece bytes, and the file replaces the old
+// one only once it is whole.
 class ReportWriter {
 public:
     // failed is told of a file that cannot be written, once; the run goes on

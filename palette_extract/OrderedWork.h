@@ -310,10 +310,11 @@ void RunInOrderInProcesses(std::size_t count, unsigned processes, const std::fun
                     Put(frame, &code, sizeof code);
                 }
                 frames += frame;
-                if ((k % Block == Block - 1 || k + 1 == count) && !WriteAll(channel[1], frames))
-                    ::_exit(1);
-                if (k % Block == Block - 1 || k + 1 == count)
+                if (k % Block == Block - 1 || k + 1 == count) {
+                    if (!WriteAll(channel[1], frames))
+                        ::_exit(1);
                     frames.clear();
+                }
             }
             ::_exit(0);
         }

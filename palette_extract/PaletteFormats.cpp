@@ -67,7 +67,9 @@ std::string HexByte(std::uint8_t value, const char* digits)
     return {digits[value >> 4], digits[value & 0xF]};
 }
 
-std::string ColourText(const RGBQUAD& entry)
+// "R G B" in decimal, as both text formats give an entry; not the "#RRGGBB"
+// of ColourText.h, which the reports show.
+std::string DecimalChannels(const RGBQUAD& entry)
 {
     return std::to_string(entry.rgbRed) + " " + std::to_string(entry.rgbGreen) + " " + std::to_string(entry.rgbBlue);
 }
@@ -119,7 +121,7 @@ std::vector<std::uint8_t> Jasc(const Palette& palette)
     std::vector<std::uint8_t> bytes;
     AppendText(bytes, "JASC-PAL\r\n0100\r\n" + std::to_string(palette.count) + "\r\n");
     for (unsigned k = 0; k < palette.count; ++k)
-        AppendText(bytes, ColourText(palette.entries[k]) + "\r\n");
+        AppendText(bytes, DecimalChannels(palette.entries[k]) + "\r\n");
     return bytes;
 }
 
@@ -128,7 +130,7 @@ std::vector<std::uint8_t> Gpl(const Palette& palette)
     std::vector<std::uint8_t> bytes;
     AppendText(bytes, "GIMP Palette\nName: " + AsUtf8(OneLine(palette.name)) + "\nColumns: 16\n");
     for (unsigned k = 0; k < palette.count; ++k)
-        AppendText(bytes, ColourText(palette.entries[k]) + "\t" + AsUtf8(OneLine(palette.EntryName(k))) + "\n");
+        AppendText(bytes, DecimalChannels(palette.entries[k]) + "\t" + AsUtf8(OneLine(palette.EntryName(k))) + "\n");
     return bytes;
 }
 

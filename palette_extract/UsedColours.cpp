@@ -51,6 +51,14 @@ PaletteInput EntriesUsed(const PaletteInput& input, const Raster& indices, Clear
     return palette;
 }
 
+// The pixels a decoder gave, or the file refused as the readers refuse it.
+Raster DecodedPixels(std::optional<Raster> raster, const char* format)
+{
+    if (!raster)
+        InputBytes::RaiseInvalid(format, "its pixels do not decode");
+    return std::move(*raster);
+}
+
 void WriteBigEndian32(std::uint8_t* at, std::uint32_t value)
 {
     at[0] = value >> 24, at[1] = (value >> 16) & 0xFF, at[2] = (value >> 8) & 0xFF, at[3] = value & 0xFF;
@@ -73,19 +81,13 @@ Raster IndicesOfPng(std::vector<std::uint8_t> bytes, const PaletteInput& input)
     const std::size_t typeAt = input.tableOffset - 4;
     const std::size_t crcAt = input.tableOffset + 3 * input.table.size();
     WriteBigEndian32(bytes.data() + crcAt, Crc32(std::span(bytes.data() + typeAt, crcAt - typeAt)));
-    std::optional<Raster> raster = DecodePng(bytes);
-    if (!raster)
-        throw EInvalidGraphic("PNG image is not valid (its pixels do not decode)");
-    return std::move(*raster);
+    return DecodedPixels(DecodePng(bytes), "PNG image");
 }
 
 Raster IndicesOfGif(std::vector<std::uint8_t> bytes, const PaletteInput& input)
 {
     CodeThreeByteEntries(bytes, input.tableOffset, input.table.size());
-    std::optional<Raster> raster = DecodeTgaOrGif(bytes);
-    if (!raster)
-        throw EInvalidGraphic("GIF image is not valid (its pixels do not decode)");
-    return std::move(*raster);
+    return DecodedPixels(DecodeTgaOrGif(bytes), "GIF image");
 }
 
 // A 5-bit channel as stb widens it, narrowed back.
@@ -97,8 +99,8 @@ unsigned Narrow5(std::uint32_t eightBits)
 Raster IndicesOfTga(std::vector<std::uint8_t> bytes, const PaletteInput& input)
 {
     constexpr std::size_t FirstEntryIndex = 3, ColorMapLength = 5, ColorMapEntrySize = 7;
-    const std::size_t first = bytes[FirstEntryIndex] | (bytes[FirstEntryIndex + 1] << 8);
-    const std::size_t length = bytes[ColorMapLength] | (bytes[ColorMapLength + 1] << 8);
+    const std::size_t first = ReadUInt16(&bytes[FirstEntryIndex]);
+    const std::size_t length = ReadUInt16(&bytes[ColorMapLength]);
     const std::size_t entryBytes = (bytes[ColorMapEntrySize] + 7) / 8;
     for (std::size_t k = 0; k < length; ++k) {
         std::uint8_t* entry = bytes.data() + input.tableOffset + entryBytes * k;
@@ -113,15 +115,13 @@ Raster IndicesOfTga(std::vector<std::uint8_t> bytes, const PaletteInput& input)
                 entry[3] = 0xFF;
         }
     }
-    std::optional<Raster> raster = DecodeTgaOrGif(bytes);
-    if (!raster)
-        throw EInvalidGraphic("TGA image is not valid (its pixels do not decode)");
+    Raster raster = DecodedPixels(DecodeTgaOrGif(bytes), "TGA image");
     if (entryBytes == 2) {
-        for (int y = 0; y < raster->Height(); ++y)
-            for (std::uint32_t& pixel : std::span(raster->Row(y), raster->Width()))
+        for (int y = 0; y < raster.Height(); ++y)
+            for (std::uint32_t& pixel : std::span(raster.Row(y), raster.Width()))
                 pixel = (Narrow5((pixel >> 8) & 0xFF) << 5) | Narrow5(pixel & 0xFF);
     }
-    return std::move(*raster);
+    return raster;
 }
 
 // ---- Truecolour pictures: their colours in order of first appearance ----
@@ -192,10 +192,7 @@ PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
             const PaletteInput input = ReadPaletteInput(InputKind::Png, source);
             return EntriesUsed(input, IndicesOfPng(std::move(bytes), input));
         } catch (const ENoColorTable&) {
-            std::optional<Raster> raster = DecodePng(bytes);
-            if (!raster)
-                throw EInvalidGraphic("PNG image is not valid (its pixels do not decode)");
-            return ColoursInOrder(InputKind::Png, *raster);
+            return ColoursInOrder(InputKind::Png, DecodedPixels(DecodePng(bytes), "PNG image"));
         }
     }
     case InputKind::Gif: {
@@ -211,10 +208,7 @@ PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
             const PaletteInput input = ReadPaletteInput(InputKind::Tga, source);
             return EntriesUsed(input, IndicesOfTga(std::move(bytes), input));
         } catch (const ENoColorTable&) {
-            std::optional<Raster> raster = DecodeTgaOrGif(bytes);
-            if (!raster)
-                throw EInvalidGraphic("TGA image is not valid (its pixels do not decode)");
-            return ColoursInOrder(InputKind::Tga, *raster);
+            return ColoursInOrder(InputKind::Tga, DecodedPixels(DecodeTgaOrGif(bytes), "TGA image"));
         }
     }
     default:

@@ -32,20 +32,15 @@ constexpr std::size_t BytesPerLine = 66;  // of each plane, 16 bits
 
 constexpr std::uint8_t RunFlags = 0xC0;  // a byte with both top bits set counts the run of the next one
 
-std::uint16_t U16At(const std::vector<std::uint8_t>& header, std::size_t field)
-{
-    return static_cast<std::uint16_t>(header[field] | (header[field + 1] << 8));
-}
-
 // Where the pixel data ends: the rows' bytes (planes of bytes-per-line each)
 // counted through the run lengths, or none when the file ends first. Runs
 // may cross rows, as some writers let them.
 std::optional<std::uint64_t> PixelDataEnd(const ByteSource& source, const std::vector<std::uint8_t>& header)
 {
-    if (U16At(header, XMax) < U16At(header, XMin) || U16At(header, YMax) < U16At(header, YMin))
+    if (ReadUInt16(&header[XMax]) < ReadUInt16(&header[XMin]) || ReadUInt16(&header[YMax]) < ReadUInt16(&header[YMin]))
         RaiseInvalid(Pcx, "an image window that ends before it starts");
-    const std::uint64_t rows = std::uint64_t{U16At(header, YMax)} - U16At(header, YMin) + 1;
-    const std::uint64_t needed = rows * header[Planes] * U16At(header, BytesPerLine);
+    const std::uint64_t rows = std::uint64_t{ReadUInt16(&header[YMax])} - ReadUInt16(&header[YMin]) + 1;
+    const std::uint64_t needed = rows * header[Planes] * ReadUInt16(&header[BytesPerLine]);
     const std::uint64_t size = source.Size();
     if (header[Encoding] == 0)
         return HeaderSize + needed <= size ? std::optional(HeaderSize + needed) : std::nullopt;
