@@ -23,6 +23,7 @@ settings and palettes are never touched. Reports every difference, and
 exits 1 when there is any.
 Debian's /usr/bin/python3 is used on purpose: Pillow comes from python3-pil.
 """
+import ast
 import os
 import re
 import subprocess
@@ -470,7 +471,7 @@ def check_krita(extract, folder):
     for line in result.stdout.decode(errors="replace").splitlines():
         match = re.match(r"entry (\S+) (\d+) (\d+) (\d+) (\d+) (.*)$", line)
         if match:
-            name = eval(match.group(6))  # ascii() of a str: a plain string literal
+            name = ast.literal_eval(match.group(6))  # ascii() of a str: a plain string literal
             loaded.setdefault(match.group(1), []).append((tuple(int(match.group(k)) for k in (3, 4, 5)), name))
         match = re.match(r"palette (\S+) (\d+)$", line)
         if match:
