@@ -14,6 +14,9 @@
 #include "OrderedWork.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
+#ifndef _WIN32
+#include "ProcessPool.h"
+#endif
 #include "SysUtils.h"
 #include "UsedColours.h"
 
