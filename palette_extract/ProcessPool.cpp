@@ -258,6 +258,34 @@ unsigned RunningThreads()
     return threads;
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define PROCESS_POOL_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PROCESS_POOL_UNDER_TSAN 1
+#endif
+#endif
+
+// ThreadSanitizer's runtime keeps a thread of its own once the process has
+// started one, and sees to it across fork itself.
+#ifdef PROCESS_POOL_UNDER_TSAN
+constexpr unsigned RuntimeThreads = 1;
+#else
+constexpr unsigned RuntimeThreads = 0;
+#endif
+
+void RequireNoOtherThread()
+{
+    // A thread just joined stays listed until the kernel has reaped it,
+    // a moment after the join returns.
+    for (int look = 0; RunningThreads() > 1 + RuntimeThreads; ++look) {
+        if (look == 100)
+            throw std::logic_error("worker processes started while another thread runs: fork copies the calling "
+                                   "one alone");
+        ::usleep(1000);
+    }
+}
+
 }  // namespace
 
 void RunInOrderOfBytes(std::size_t count, unsigned jobs, const std::function<std::string(std::size_t)>& produce,
@@ -268,9 +296,7 @@ void RunInOrderOfBytes(std::size_t count, unsigned jobs, const std::function<std
         RunInOrder<std::string>(count, 1, produce, consume);
         return;
     }
-    if (const unsigned threads = RunningThreads(); threads > 1)
-        throw std::logic_error("worker processes started while " + std::to_string(threads) +
-                               " threads run: fork copies the calling one alone");
+    RequireNoOtherThread();
     Workers workers;
     for (unsigned job = 0; job < jobs; ++job) {
         if (!workers.Start(job, jobs, count, produce)) {

@@ -83,7 +83,8 @@ TEST(ProcessPool, AnotherRunningThreadIsRefusedBeforeAnyFork)
             1000, 4, [](std::size_t) { return true; }, [&](std::size_t, Outcome<bool>&) { consumed = true; });
         ADD_FAILURE() << "no refusal";
     } catch (const std::logic_error& error) {
-        EXPECT_STREQ(error.what(), "worker processes started while 2 threads run: fork copies the calling one alone");
+        EXPECT_STREQ(error.what(), "worker processes started while another thread runs: fork copies the calling one "
+                                   "alone");
     }
     finish.set_value();
     other.join();
