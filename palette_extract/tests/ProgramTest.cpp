@@ -33,6 +33,8 @@ struct ProgramOutcome {
     int status = -1;
     std::string out;
     std::string err;
+
+    bool operator==(const ProgramOutcome&) const = default;
 };
 
 std::string Quoted(const std::string& text)
@@ -182,6 +184,9 @@ TEST_F(ProgramTest, StandardInputIsReadByItsContentUnderTheNameDash)
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     ASSERT_EQ(extracted.out.size(), 1024u);
     EXPECT_EQ(std::memcmp(extracted.out.data(), table.data(), 16 * 4), 0);
+    // Alone and without -o, it goes to standard output too, not to a file "-.pal".
+    EXPECT_EQ(RunProgram({"-"}, picture), extracted);
+    EXPECT_FALSE(fs::exists("-.pal"));
     // Named twice, it is read once, whatever worker takes which.
     const ProgramOutcome twice = RunProgram({"--list", "-j", "2", "-", "-"}, picture);
     EXPECT_EQ(twice.status, 1);
@@ -203,11 +208,19 @@ TEST_F(ProgramTest, ABinaryPaletteForATerminalIsAUsageError)
         folder_.Write("in.bmp", BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = IndexRows(4, 2)}))
             .string();
     const ProgramOutcome refused = RunProgram({"-o", "-", picture}, "/dev/null", ::ptsname(terminal));
+    // Standard input alone, which goes to standard output by default.
+    const ProgramOutcome refusedFromInput = RunProgram({"-"}, picture, ::ptsname(terminal));
+    const ProgramOutcome text = RunProgram({"-f", "gpl", "-"}, picture, ::ptsname(terminal));
     ::close(terminal);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"),
-              std::string::npos)
-        << refused.err;
+    for (const ProgramOutcome& outcome : {refused, refusedFromInput}) {
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_FALSE(fs::exists("-.pal"));
+    EXPECT_FALSE(fs::exists("-.gpl"));
 }
 
 TEST_F(ProgramTest, HelpIsWordForWordWhatTheReadmeShows)
