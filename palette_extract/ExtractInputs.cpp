@@ -145,7 +145,7 @@ InputTable ExtractInputs::Read(std::size_t input) const
     if (places_[input].streamTaken)
         throw EInvalidGraphic("an empty stream");
     const std::string& name = names_[input];
-    std::FILE* stream = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    std::FILE* stream = name == "-" ? stdin : OpenFileStream(name, "rb");
     if (stream == nullptr)
         RaiseFileOpenError(name, errno);
     const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(stream == stdin ? nullptr : stream, std::fclose);
