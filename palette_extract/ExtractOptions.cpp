@@ -72,8 +72,10 @@ Options:
                the entry that stops Load. A link to a folder is not
                followed. --merge walks one folder, as Load does: no -r.
   -L, --follow
-               With -r: follow links to folders too; a folder met again
-               (a loop) is reported once and skipped.
+               With -r: follow links to folders too, as find -L does: a
+               folder reached through two links is read under each name;
+               a link to a folder above it (a loop) is reported and
+               skipped.
   -j, --jobs=N
                Read N files at a time (1 to 1024); the default is one for
                each core that the process may use. The output, the

@@ -4,6 +4,7 @@
 #include "ExtractCommand.h"
 #include "StandardOutput.h"
 
+#include "DescriptorBudget.h"
 #include "Exceptions.h"
 #include "SysUtils.h"
 
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     KeepStandardStreamsTaken();
+    DescriptorBudget::Start();
     UseBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
     StandardOutput out;
