@@ -10,6 +10,7 @@
 #include "ExtractOptions.h"
 #include "ExtractReport.h"
 #include "Graphics.h"
+#include "HtmlReport.h"
 #include "Limits.h"
 #include "LoadWalk.h"
 #include "OrderedWork.h"
@@ -387,11 +388,8 @@ void Command::Compare()
     ReportWriter report = Report();
     if (!OutputsAreNoInputs({report.Destination()}))
         return;
-    struct Group {
-        std::vector<RGBQUAD> table;
-        std::vector<std::string> names;
-    };
-    std::vector<Group> groups;
+    std::vector<TableGroup> groups;
+    std::size_t files = 0;
     // Groups by a hash of their table, so that many different tables cost
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
@@ -412,33 +410,48 @@ void Command::Compare()
                     groupsByHash.emplace(hash, groups.size());
                     groups.push_back({std::move(table), {inputs_->TakeName(k)}});
                 }
+                ++files;
             } catch (const std::exception& error) {
                 ReportFailure(inputs_->Name(k), error);
             }
         });
-    report.Line(GroupCountLine(groups.size()));
+    const bool html = options_.markup == ReportMarkup::Html;
+    const std::size_t pairs = groups.size() < 2                              ? 0
+                              : options_.comparison == Comparison::EveryPair ? groups.size() * (groups.size() - 1) / 2
+                                                                             : groups.size() - 1;
+    report.Line(html ? HtmlPageStart(groups.size(), files) : GroupCountLine(groups.size()));
     for (std::size_t g = 0; g < groups.size(); ++g)
-        report.Line(GroupLine(g + 1, groups[g].table, groups[g].names));
-    const auto compare = [&](const Group& first, const Group& second) {
-        report.Line(ShownText(first.names.front()) + " and " + ShownText(second.names.front()) + ": " +
-                    Differences(first.table, second.table));
+        report.Line(html ? HtmlGroup(g + 1, groups[g]) : GroupLine(g + 1, groups[g].table, groups[g].names));
+    const auto compare = [&](std::size_t first, std::size_t second) {
+        const TableGroup& one = groups[first];
+        const TableGroup& other = groups[second];
+        report.Line(html ? HtmlPair(first + 1, one, second + 1, other)
+                         : ShownText(one.names.front()) + " and " + ShownText(other.names.front()) + ": " +
+                               Differences(one.table, other.table));
     };
+    if (html)
+        report.Line(HtmlPairsStart(pairs));
     // Pair by pair, so that a batch of many different tables never waits for all of them.
     if (options_.comparison == Comparison::EveryPair) {
         for (std::size_t first = 0; first < groups.size(); ++first)
             for (std::size_t second = first + 1; second < groups.size(); ++second)
-                compare(groups[first], groups[second]);
+                compare(first, second);
     } else if (!groups.empty()) {
         // The earliest of the largest groups, when several are as large.
-        const auto reference = options_.comparison == Comparison::AgainstFirst
-                                   ? groups.begin()
-                                   : std::max_element(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-                                         return a.names.size() < b.names.size();
-                                     });
-        for (auto group = groups.begin(); group != groups.end(); ++group)
+        const std::size_t reference =
+            options_.comparison == Comparison::AgainstFirst
+                ? 0
+                : static_cast<std::size_t>(std::max_element(groups.begin(), groups.end(),
+                                                            [](const TableGroup& a, const TableGroup& b) {
+                                                                return a.names.size() < b.names.size();
+                                                            }) -
+                                           groups.begin());
+        for (std::size_t group = 0; group < groups.size(); ++group)
             if (group != reference)
-                compare(*reference, *group);
+                compare(reference, group);
     }
+    if (html)
+        report.Line(HtmlPageEnd());
     if (options_.failOnDifference && groups.size() > 1)
         failed_ = true;
     report.Finish();

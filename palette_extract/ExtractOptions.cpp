@@ -99,6 +99,11 @@ Options:
                different tables give 499,500 comparisons, gigabytes.
   --fail-on-diff
                With --compare: exit status 1 when the tables differ.
+  --html       With --compare: the report as one HTML page that needs
+               nothing from elsewhere, for a browser: each table drawn
+               as the viewer draws it, with its entries as text, and the
+               tables of each pair side by side, the entries that differ
+               outlined on both and listed.
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show.
   -h, --help   Print the usage text.
@@ -159,6 +164,7 @@ enum LongOnlyOption : int {
     FailOnDiffOption,
     SwatchSizeOption,
     UsedOption,
+    HtmlOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -182,6 +188,7 @@ constexpr option LongOptions[] = {
     {"fail-on-diff", no_argument, nullptr, FailOnDiffOption},
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
     {"used", no_argument, nullptr, UsedOption},
+    {"html", no_argument, nullptr, HtmlOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -305,6 +312,9 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case UsedOption:
             options.used = true;
             break;
+        case HtmlOption:
+            options.markup = ReportMarkup::Html;
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -338,6 +348,8 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError("--merge reads files as Load does: standard input (-) does not go with it");
     if (options.follow && !options.recursive)
         throw UsageError("-L goes with -r only");
+    if (options.markup == ReportMarkup::Html && options.mode != Mode::Compare)
+        throw UsageError("--html goes with --compare only");
     if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)
         throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
                                                   : "--all-pairs and --against-first go with --compare only");
