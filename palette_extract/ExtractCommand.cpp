@@ -169,12 +169,15 @@ std::vector<std::string> Command::Destinations() const
     }
     std::vector<std::string> destinations;
     std::map<std::string, std::string> inputOf;
+    // Names are told apart as the folder's file system tells them: in a
+    // folder that ignores case, X.bmp.gpl and x.bmp.gpl are one file.
+    const bool ignoresCase = NameCaseOfFolder(*options_.output) == NameCase::Ignored;
     for (std::size_t k = 0; k < inputs_->Count(); ++k) {
         const std::string& input = inputs_->Name(k);
         // Within a tree, the palette goes where the picture lies below its PATH.
         const std::string destination =
             JoinPath(*options_.output, inputs_->RelativeName(k) + PaletteFormatExtension(Format()));
-        const auto [earlier, added] = inputOf.emplace(destination, input);
+        const auto [earlier, added] = inputOf.emplace(ignoresCase ? NameWithoutCase(destination) : destination, input);
         if (!added)
             throw UsageError(earlier->second + " and " + input + " would both write " + destination);
         destinations.push_back(destination);

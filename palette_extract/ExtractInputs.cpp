@@ -50,7 +50,7 @@ namespace {
 // The whole stream, at most MaxStreamBytes: standard input for "-".
 std::vector<std::uint8_t> ReadStream(const std::string& name)
 {
-    std::FILE* stream = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+    std::FILE* stream = name == "-" ? stdin : OpenFileStream(name, "rb");
     if (stream == nullptr)
         RaiseFileOpenError(name, errno);
     std::vector<std::uint8_t> bytes;

@@ -188,6 +188,43 @@ TEST_F(ExtractTreesTest, ManyThreadsGiveWhatOneThreadGives)
     EXPECT_EQ(singleFiles.size(), 120u);
 }
 
+// Two inputs whose palettes one -o folder would hold under one name are
+// refused before any palette is written, the first input's too: with the
+// same name always, and with names that differ by case alone where the
+// folder ignores case (every folder on Windows).
+TEST_F(ExtractTreesTest, OutputsThatWouldLandOnOneFileAreRefusedBeforeAnyIsWritten)
+{
+    const std::string output = Path("out");
+    fs::create_directory(output);
+    const bool foldsCase = NameCaseOfFolder(output) == NameCase::Ignored;
+    struct Case {
+        const char* first;
+        const char* second;
+        bool collide;
+    };
+    for (const Case& names : {Case{"col/a/X.bmp", "col/b/X.bmp", true}, Case{"col/a/X.bmp", "col/b/x.bmp", foldsCase},
+                              Case{"col/a/X.bmp", "col/b/Y.bmp", false}}) {
+        SCOPED_TRACE(std::string(names.first) + " and " + names.second);
+        const std::string earlier = Put("col/first.bmp", FourBit(DistinctTable(16, 1)));
+        const std::string first = Put(names.first, FourBit(DistinctTable(16, 2)));
+        const std::string second = Put(names.second, FourBit(DistinctTable(16, 3)));
+        const Outcome run = RunCommand({"-f", "gpl", "-o", output, earlier, first, second});
+        if (names.collide) {
+            const std::string destination = JoinPath(output, ExtractFileName(second) + ".gpl");
+            EXPECT_EQ(run, (Outcome{2, "",
+                                    "palette-extract: " + first + " and " + second + " would both write " +
+                                        destination + "\n" + ShortUsage}));
+            EXPECT_TRUE(fs::is_empty(output));
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(std::distance(fs::directory_iterator(output), fs::directory_iterator()), 3);
+        }
+        fs::remove_all(Path("col"));
+        for (const auto& entry : fs::directory_iterator(output))
+            fs::remove(entry.path());
+    }
+}
+
 #ifndef _WIN32
 
 TEST_F(ExtractTreesTest, LinksToFoldersAreFollowedOnlyWithDashLAndALoopIsReportedOnce)
