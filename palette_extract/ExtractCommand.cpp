@@ -15,6 +15,7 @@
 #include "OrderedWork.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
+#include "ProgressLine.h"
 #include "SysUtils.h"
 #include "UsedColours.h"
 
@@ -60,8 +61,10 @@ void RequireBitmap(PictureKind kind)
 
 class Command {
 public:
-    Command(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal)
-        : options_(options), out_(out), err_(err), outIsTerminal_(outIsTerminal)
+    // Output and messages go through progress, which clears its line first.
+    Command(const Options& options, ProgressLine& progress, bool outIsTerminal)
+        : options_(options), progress_(progress), out_(progress.Output()), err_(progress.Messages()),
+          outIsTerminal_(outIsTerminal)
     {
     }
 
@@ -90,15 +93,21 @@ private:
     unsigned Jobs() const { return options_.jobs != 0 ? options_.jobs : UsableProcessorCount(); }
     // produce for each input on Jobs() workers, consume in the inputs' order.
     // The workers are processes where the system has fork: threads of one
-    // process all wait on its one file table to open and close files.
+    // process all wait on its one file table to open and close files. The
+    // progress line counts each file as it is consumed, here, whoever read it.
     template <class Result>
     void ForEachInput(const std::function<Result(std::size_t)>& produce,
                       const std::function<void(std::size_t, Outcome<Result>&)>& consume)
     {
+        const std::function<void(std::size_t, Outcome<Result>&)> consumeAndCount = [&](std::size_t k,
+                                                                                       Outcome<Result>& outcome) {
+            consume(k, outcome);
+            progress_.FileRead();
+        };
 #ifdef _WIN32
-        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #else
-        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #endif
     }
 
@@ -137,6 +146,7 @@ private:
     }
 
     const Options& options_;
+    ProgressLine& progress_;
     std::ostream& out_;
     std::ostream& err_;
     bool outIsTerminal_;
@@ -492,6 +502,7 @@ int Command::Run()
     inputs_.emplace(options_.paths, paths_,
                     ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
     failed_ = inputs_->Failed();
+    progress_.SetTotal(inputs_->Count());
     switch (options_.mode) {
     case Mode::Extract:
         Extract();
@@ -515,7 +526,7 @@ int Command::Run()
 }  // namespace
 
 int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                      bool outIsTerminal)
+                      bool outIsTerminal, bool errIsTerminal)
 {
     try {
         const Options options = ParseOptions(arguments);
@@ -527,7 +538,12 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
             out << "palette-extract " << PALETTE_EXTRACT_VERSION << '\n';
             return ExitStatus::Success;
         }
-        return Command(options, out, err, outIsTerminal).Run();
+        const bool progressShown = options.progress == ProgressDisplay::Always ||
+                                   (options.progress == ProgressDisplay::OnTerminal && errIsTerminal);
+        // Within the try: a usage error found while running clears the line
+        // before its message.
+        ProgressLine progress(out, err, progressShown, outIsTerminal);
+        return Command(options, progress, outIsTerminal).Run();
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;

@@ -104,6 +104,14 @@ Options:
                outlined on both and listed.
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show.
+  --progress   Show how far the run has got on standard error even when
+               that is no terminal.
+  --no-progress
+               Never show it. Without either, a run that goes on for
+               more than a second shows one line on a terminal, redrawn
+               in place: the files read (of how many, once the folders
+               are walked), the rate and the time spent. The line is
+               cleared before any message and at the end.
   -h, --help   Print the usage text.
   -V, --version
                Print the version.
@@ -163,6 +171,8 @@ enum LongOnlyOption : int {
     SwatchSizeOption,
     UsedOption,
     HtmlOption,
+    ProgressOption,
+    NoProgressOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -187,6 +197,8 @@ constexpr option LongOptions[] = {
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
     {"used", no_argument, nullptr, UsedOption},
     {"html", no_argument, nullptr, HtmlOption},
+    {"progress", no_argument, nullptr, ProgressOption},
+    {"no-progress", no_argument, nullptr, NoProgressOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -312,6 +324,12 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             break;
         case HtmlOption:
             options.markup = ReportMarkup::Html;
+            break;
+        case ProgressOption:
+            options.progress = ProgressDisplay::Always;
+            break;
+        case NoProgressOption:
+            options.progress = ProgressDisplay::Never;
             break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");

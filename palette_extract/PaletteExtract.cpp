@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     StandardOutput out;
     int status = RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), out.Stream(), std::cerr,
-                                   StandardOutputIsTerminal());
+                                   StandardOutputIsTerminal(), StandardErrorIsTerminal());
     if (const int error = out.Close()) {
         std::cerr << "palette-extract: write error: " << SysErrorMessage(error) << '\n';
         if (status == ExitStatus::Success)

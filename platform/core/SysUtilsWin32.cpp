@@ -96,6 +96,12 @@ bool StandardOutputIsTerminal()
     return _isatty(_fileno(stdout)) != 0;
 }
 
+bool StandardErrorIsTerminal()
+{
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 unsigned UsableProcessorCount()
 {
     // The processors of the process's own group that it may run on.
