@@ -59,6 +59,9 @@ void RequireBitmap(PictureKind kind)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
 }
 
+// What the leftover of a killed save is, for the user who meets it in a folder.
+constexpr const char* UnfinishedSave = "an unfinished save, removed by the next save here";
+
 class Command {
 public:
     // Output and messages go through progress, which clears its line first.
@@ -112,6 +115,27 @@ private:
     }
 
     void ReportFailure(const std::string& name, const std::exception& error);
+    // The leftover of a killed save holds a palette cut anywhere: no table
+    // is taken from it.
+    void RefuseUnfinishedSave(std::size_t input) const
+    {
+        if (inputs_->IsUnfinishedSave(input))
+            throw Exception(UnfinishedSave);
+    }
+    // Load's step for input k. Load stops at the leftover of a killed save
+    // as at any file that it does not read, and the message says what the
+    // file is besides.
+    template <class Result>
+    Result AsLoadReads(std::size_t input, const std::function<Result()>& step) const
+    {
+        if (!inputs_->IsUnfinishedSave(input))
+            return step();
+        try {
+            return step();
+        } catch (const std::exception& error) {
+            throw Exception(error.what() + std::string(": ") + UnfinishedSave);
+        }
+    }
     // Into batch when one is given: outputs into a folder are flushed together.
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch = nullptr);
     void OutputFailed(const std::exception& error);
@@ -140,8 +164,12 @@ private:
     }
     // With one picture file, a palette named after it in the current folder:
     // beside the picture it would stop the viewer's walk of that folder.
+    // Standard input alone goes to standard output, as gzip takes "-": a file
+    // named "-.pal" would be hard to remove.
     std::string DefaultOutput() const
     {
+        if (options_.paths.front() == "-")
+            return "-";
         return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
     }
 
@@ -173,12 +201,15 @@ std::vector<std::string> Command::Destinations() const
     }
     std::vector<std::string> destinations;
     std::map<std::string, std::string> inputOf;
+    // Names are told apart as the folder's file system tells them: in a
+    // folder that ignores case, X.bmp.gpl and x.bmp.gpl are one file.
+    const bool ignoresCase = NameCaseOfFolder(*options_.output) == NameCase::Ignored;
     for (std::size_t k = 0; k < inputs_->Count(); ++k) {
         const std::string& input = inputs_->Name(k);
         // Within a tree, the palette goes where the picture lies below its PATH.
         const std::string destination =
             JoinPath(*options_.output, inputs_->RelativeName(k) + PaletteFormatExtension(Format()));
-        const auto [earlier, added] = inputOf.emplace(destination, input);
+        const auto [earlier, added] = inputOf.emplace(ignoresCase ? NameWithoutCase(destination) : destination, input);
         if (!added)
             throw UsageError(earlier->second + " and " + input + " would both write " + destination);
         destinations.push_back(destination);
@@ -298,6 +329,7 @@ void Command::Extract()
     AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
     ForEachInput<std::vector<std::uint8_t>>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return EncodePalette(Format(), PaletteOfInput(TableToExtract(k), PaletteName(input)), Layout());
         },
@@ -334,7 +366,7 @@ void Command::Merge()
     ForEachInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            return TableLoadWouldCopy(k);
+            return AsLoadReads<std::vector<RGBQUAD>>(k, [&] { return TableLoadWouldCopy(k); });
         },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
@@ -362,6 +394,7 @@ void Command::List()
         report.Line("[");
     ForEachInput<std::string>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return std::visit(
                 [&](const auto& read) { return options_.json ? ListObject(input, read) : ListLine(input, read); },
@@ -398,7 +431,10 @@ void Command::Compare()
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
     ForEachInput<std::vector<RGBQUAD>>(
-        [&](std::size_t k) { return TableOf(inputs_->Read(k)); },
+        [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
+            return TableOf(inputs_->Read(k));
+        },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
@@ -469,11 +505,13 @@ void Command::Check()
     ForEachInput<bool>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            // The walk's own step, nothing drawn.
-            TPicture picture;
-            TPaletteTable table{};
-            LoadWalkStep(picture, inputs_->Name(k), table);
-            return true;
+            return AsLoadReads<bool>(k, [&] {
+                // The walk's own step, nothing drawn.
+                TPicture picture;
+                TPaletteTable table{};
+                LoadWalkStep(picture, inputs_->Name(k), table);
+                return true;
+            });
         },
         [&](std::size_t k, Outcome<bool>& outcome) {
             const std::string& input = inputs_->Name(k);
