@@ -16,6 +16,9 @@
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
 #include "ProgressLine.h"
+#ifndef _WIN32
+#include "ProcessPool.h"
+#endif
 #include "SysUtils.h"
 #include "UsedColours.h"
 

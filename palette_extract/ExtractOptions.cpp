@@ -284,7 +284,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.follow = true;
             break;
         case 'j':
-            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "threads");
+            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "jobs");
             break;
         case 'h':
             options.help = true;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// The most threads that -j takes.
+// The most jobs that -j runs at once.
 inline constexpr unsigned MaxJobs = 1024;
 
 // The text that --help prints.

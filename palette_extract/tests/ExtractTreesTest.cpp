@@ -1,5 +1,5 @@
 // Whole trees of pictures: -r and -L, subfolders without -r, streams among
-// the inputs, and -j, whose output must be the same for any number of threads.
+// the inputs, and -j, whose output must be the same for any number of jobs.
 #include "CommandRun.h"
 #include "ExtractCommand.h"
 #include "ExtractOptions.h"
@@ -123,8 +123,8 @@ TEST_F(ExtractTreesTest, OptionsThatDoNotGoTogether)
         {{"--merge", "-"}, "--merge reads files as Load does: standard input (-) does not go with it"},
         {{"--check", tree, "-"}, "--check reads files as Load does: standard input (-) does not go with it"},
         {{"--list", "-L", tree}, "-L goes with -r only"},
-        {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 threads, not '0'"},
-        {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 threads, not 'many'"},
+        {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 jobs, not '0'"},
+        {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 jobs, not 'many'"},
     };
     for (const auto& [arguments, message] : cases) {
         const Outcome outcome = RunCommand(arguments);
@@ -150,9 +150,9 @@ TEST_F(ExtractTreesTest, BinaryPalettesAreNotWrittenToATerminal)
     EXPECT_EQ(RunCommand({"-o", "-", picture}, false).out.size(), 1024u);
 }
 
-// The same run with 1 and with many threads: the same bytes out, the same
+// The same run with 1 and with many jobs: the same bytes out, the same
 // messages in the same places, the same status and the same files written.
-TEST_F(ExtractTreesTest, ManyThreadsGiveWhatOneThreadGives)
+TEST_F(ExtractTreesTest, ManyJobsGiveWhatOneJobGives)
 {
     for (int k = 0; k < 120; ++k) {
         const std::string folder = "j/f" + std::to_string(k % 7) + "/";
