@@ -11,8 +11,11 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 deb_dir=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
 version=$("$source_dir/scripts/project-version.sh")
+# The package's version and revision are debian/changelog's (the file names
+# leave out an epoch).
+package_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
-deb="$deb_dir/palette-viewer_$version-1_$arch.deb"
+deb="$deb_dir/palette-viewer_${package_version#*:}_$arch.deb"
 
 work=$(mktemp -d)
 # apt-get reads the package as the user _apt.
@@ -35,7 +38,7 @@ trap finish EXIT
 [ -f "$deb" ] || fail "no $deb: make deb names its package after project()'s version $version"
 
 echo "== lintian"
-lintian --display-info --pedantic --show-overrides "$deb_dir/palette-viewer_$version-1_$arch.changes" >"$work/lintian.log" 2>&1 ||
+lintian --display-info --pedantic --show-overrides "$deb_dir/palette-viewer_${package_version#*:}_$arch.changes" >"$work/lintian.log" 2>&1 ||
   fail "lintian failed: $(cat "$work/lintian.log")"
 cat "$work/lintian.log"
 ! grep -E '^[EW]: ' "$work/lintian.log" || fail "lintian reports the errors or warnings above"
@@ -68,13 +71,15 @@ fi
 [ -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')" ] || fail "the package holds files not owned by root"
 grep -qx "Exec=/usr/bin/palette-viewer %F" "$root/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "the desktop entry does not start /usr/bin/palette-viewer"
-dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "Depends lacks qt6-wayland: $(dpkg-deb -f "$deb" Depends)"
+# Without the Wayland plugin the viewer still runs: on X, through Xwayland.
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
+! dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "Depends holds qt6-wayland: $(dpkg-deb -f "$deb" Depends)"
 for program in palette-extract palette-viewer; do
   readelf -d "$root/usr/bin/$program" | grep -q 'BIND_NOW' || fail "$program is not linked with BIND_NOW"
   [ -z "$(readelf -S "$root/usr/bin/$program" | grep '\.debug_info')" ] || fail "$program is not stripped"
 done
-[ -f "$deb_dir/palette-viewer-dbgsym_$version-1_$arch.deb" ] || fail "no -dbgsym package beside it"
-echo "the link, root's samples, the desktop entry, Depends, BIND_NOW, stripped with a -dbgsym package"
+[ -f "$deb_dir/palette-viewer-dbgsym_${package_version#*:}_$arch.deb" ] || fail "no -dbgsym package beside it"
+echo "the link, root's samples, the desktop entry, Recommends, BIND_NOW, stripped with a -dbgsym package"
 
 echo "== One version everywhere: $version"
 metainfo="$root/usr/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
@@ -111,7 +116,7 @@ EOF
 )"
 done
 echo "$versions"
-expected="package $version-1
+expected="package $package_version
 palette-extract --version: palette-extract $version
 palette-viewer --version: palette-viewer $version
 AppStream release: $version
