@@ -150,7 +150,8 @@ EOF
 # cache's. Then the user, who cannot run sudo.
 user_install() {
   local build_packages
-  read -ra build_packages < <(sed -n 's/^linux_build=(\(.*\))$/\1/p' "$work/user/palette-viewer/scripts/install-deps.sh")
+  # This tree's list, also when another commit is tried.
+  read -ra build_packages < <(sed -n 's/^linux_build=(\(.*\))$/\1/p' "$source_dir/scripts/install-deps.sh") || true
   [ ${#build_packages[@]} -gt 0 ] || fail "scripts/install-deps.sh lists no build packages"
   for package in "${build_packages[@]}"; do
     grep -qw -- "$package" "$work/user/palette-viewer/README.md" || fail "the README does not name the build package $package"
