@@ -140,7 +140,7 @@ palette-viewer --version
 palette-extract --list /usr/lib/palette-viewer/genew
 apt-get remove -y palette-viewer
 apt-get autoremove -y
-! command -v palette-viewer
+[ ! -e /usr/bin/palette-viewer ] && [ ! -e /usr/lib/palette-viewer/palette-viewer ]
 EOF
   in_chroot deb sh /root/newcomer.sh
 }
