@@ -79,7 +79,13 @@ for program in palette-extract palette-viewer; do
   [ -z "$(readelf -S "$root/usr/bin/$program" | grep '\.debug_info')" ] || fail "$program is not stripped"
 done
 [ -f "$deb_dir/palette-viewer-dbgsym_${package_version#*:}_$arch.deb" ] || fail "no -dbgsym package beside it"
-echo "the link, root's samples, the desktop entry, Recommends, BIND_NOW, stripped with a -dbgsym package"
+# The package's manual page tells the package's genew, which an upgrade
+# replaces and a purge removes.
+man_page="$root/usr/share/man/man1/palette-viewer.1.gz"
+MANWIDTH=80 man -l "$man_page" 2>/dev/null | tr -s ' \n' '  ' >"$work/palette-viewer.txt"
+grep -qF 'The folder and its samples are the package'"'"'s: an upgrade replaces them and a purge removes them.' "$work/palette-viewer.txt" &&
+  ! grep -q 'PREFIX' "$work/palette-viewer.txt" || fail "palette-viewer.1 does not tell the package's genew: $(cat "$work/palette-viewer.txt")"
+echo "the link, root's samples, the desktop entry, Recommends, BIND_NOW, stripped with a -dbgsym package, the manual's genew"
 
 echo "== One version everywhere: $version"
 metainfo="$root/usr/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
@@ -125,6 +131,44 @@ palette-viewer.exe fixed $version.0 $version.0 FileVersion $version ProductVersi
 palette-extract.exe fixed $version.0 $version.0 FileVersion $version ProductVersion $version OriginalFilename palette-extract.exe"
 [ "$versions" = "$expected" ] || fail "the versions differ: $(diff <(echo "$expected") <(echo "$versions"))"
 echo "all agree"
+
+echo "== A new revision is named after debian/changelog; the earlier package stays until it exists"
+# A copy of the tree whose changelog has one more entry; its make-deb.sh
+# writes into a folder holding this build's package.
+revised="$work/revised"
+mkdir "$revised"
+(cd "$source_dir" && git ls-files -z | xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+  tar --null -T - -cf -) | tar -xf - -C "$revised"
+out="$work/revised-out"
+mkdir "$out"
+cp "$deb_dir"/palette-viewer*_"${package_version#*:}"_* "$out/"
+earlier=$(cd "$out" && ls | sort)
+next_version="${package_version%-*}-$((${package_version##*-} + 1))"
+with_entry() {  # version: the changelog with an entry for it on top
+  { printf 'palette-viewer (%s) unstable; urgency=medium\n\n  * A new revision.\n\n' "$1"
+    printf ' -- The Palette Viewer developers <palette-viewer@example.org>  %s\n\n' "$(date -R)"
+    cat "$source_dir/debian/changelog"; } >"$revised/debian/changelog"
+}
+# An upstream part other than project()'s is refused, before anything else.
+with_entry 9.9.9-1
+! "$revised/scripts/make-deb.sh" "$out" >"$work/revised.log" 2>&1 || fail "make-deb.sh built 9.9.9-1 from $version"
+grep -q "debian/changelog is at 9.9.9-1 but CMakeLists.txt at $version" "$work/revised.log" ||
+  fail "make-deb.sh says: $(cat "$work/revised.log")"
+[ "$(cd "$out" && ls | sort)" = "$earlier" ] || fail "a refused build changed $out: $(ls "$out")"
+# A build of the new revision that fails leaves the earlier package as well.
+with_entry "$next_version"
+cp "$revised/debian/rules" "$work/rules"
+printf '#!/usr/bin/make -f\n%%:\n\t@echo a failing build >&2; false\n' >"$revised/debian/rules"
+! "$revised/scripts/make-deb.sh" "$out" >"$work/revised.log" 2>&1 || fail "make-deb.sh succeeded with a failing debian/rules"
+[ "$(cd "$out" && ls | sort)" = "$earlier" ] || fail "a failed build changed $out: $(ls "$out")"
+cp "$work/rules" "$revised/debian/rules"
+"$revised/scripts/make-deb.sh" "$out" "$(nproc)" >"$work/revised.log" 2>&1 || fail "make-deb.sh for $next_version: $(cat "$work/revised.log")"
+revised_files=$(cd "$out" && ls | sort)
+expected_files=$(for name in "palette-viewer_${next_version}_$arch".{build,buildinfo,changes,deb} "palette-viewer-dbgsym_${next_version}_$arch.deb"; do
+  echo "$name"; done | sort)
+[ "$revised_files" = "$expected_files" ] || fail "after $next_version, $out holds: $revised_files"
+[ "$(dpkg-deb -f "$out/palette-viewer_${next_version}_$arch.deb" Version)" = "$next_version" ] || fail "the package is not at $next_version"
+echo "$next_version built beside $package_version, which then went; 9.9.9-1 refused and a failed build, both leaving it"
 
 echo "== The installed viewer, given a folder, walks it in Xvfb"
 # The user's own pictures, in a folder of their own: the samples, copied.

@@ -82,6 +82,10 @@ done
 for option in $(grep -E '^  -' "$work/viewer-help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
   grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-viewer.txt" || fail "palette-viewer.1 lacks $option"
 done
+# The install's page tells the install's genew: its samples are put in once
+# and left alone.
+tr -s ' \n' '  ' <"$work/palette-viewer.txt" | grep -qF 'The install puts the samples there when the folder does not exist yet, and never touches it after that' ||
+  fail "palette-viewer.1 does not tell the install's genew: $(sed -n '/^FILES/,/^EXAMPLES/p' "$work/palette-viewer.txt")"
 grep -q '^SYNOPSIS' -A1 "$work/palette-viewer.txt" && grep -qF 'palette-viewer [OPTION]... [PATH]...' "$work/palette-viewer.txt" ||
   fail "palette-viewer.1 gives no synopsis with PATH"
 echo "both validators pass, the entry takes %F for the picture types; both pages render without warnings and name every option"
