@@ -94,7 +94,7 @@ test-fresh:
 # Xvfb, removes the package and checks that nothing of it is left; then that
 # every artefact carries the one version.
 test-deb:
-	@scripts/install-deps.sh lintian appstream binutils python3 man-db groff-base
+	@scripts/install-deps.sh lintian appstream binutils python3 man-db groff-base piuparts
 	$(MAKE) deb package-windows
 	scripts/test-deb.sh $(DEB_DIR) $(WINDOWS_BUILD_DIR)
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Debian package that make deb built: lintian finds no error or
 # warning; it installs (apt-get as root, else unpacked with dpkg -x into a
-# temporary root) and its viewer, started in Xvfb with a folder, walks it; every
-# artefact carries the version of CMake's project(); removing it leaves
-# nothing of it behind.
+# temporary root) and its viewer, started in Xvfb with a folder, walks it;
+# every artefact carries the version of CMake's project(); a new revision is
+# named after debian/changelog and replaces the earlier package only once it
+# exists; as root, piuparts installs and purges it and upgrades the earlier
+# revision to it; removing it leaves nothing of it behind.
 #   test-deb.sh DEB_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
 
@@ -169,6 +171,24 @@ expected_files=$(for name in "palette-viewer_${next_version}_$arch".{build,build
 [ "$revised_files" = "$expected_files" ] || fail "after $next_version, $out holds: $revised_files"
 [ "$(dpkg-deb -f "$out/palette-viewer_${next_version}_$arch.deb" Version)" = "$next_version" ] || fail "the package is not at $next_version"
 echo "$next_version built beside $package_version, which then went; 9.9.9-1 refused and a failed build, both leaving it"
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "== piuparts: the new revision installs and purges, and upgrades $package_version"
+  # The earlier revision from a repository of its own, as apt would have it.
+  repository="$work/earlier"
+  mkdir "$repository"
+  cp "$deb" "$repository/"
+  (cd "$repository" && dpkg-scanpackages . >Packages 2>/dev/null)
+  mirror=$("$source_dir/scripts/debian-sources.sh" bookworm | awk '$2 == "bookworm" { print $1; exit }')
+  [ -n "$mirror" ] || fail "this machine's apt has no source for Debian 12"
+  piuparts -d bookworm -m "$mirror" --bindmount="$repository" --extra-repo="deb [trusted=yes] file://$repository ./" \
+    "$out/palette-viewer_${next_version}_$arch.deb" >"$work/piuparts.log" 2>&1 ||
+    fail "piuparts: $(grep -E 'ERROR|FAIL' "$work/piuparts.log" | head -n 20; tail -n 40 "$work/piuparts.log")"
+  grep -q 'PASS: Installation and purging test' "$work/piuparts.log" &&
+    grep -q 'PASS: Installation, upgrade and purging tests' "$work/piuparts.log" ||
+    fail "piuparts left out a test: $(grep -E 'INFO: (PASS|apt-cache)' "$work/piuparts.log")"
+  grep -E 'INFO: PASS' "$work/piuparts.log" | sed 's/^[0-9ms.]* INFO: //'
+fi
 
 echo "== The installed viewer, given a folder, walks it in Xvfb"
 # The user's own pictures, in a folder of their own: the samples, copied.

@@ -46,34 +46,7 @@ finish() {
 }
 trap finish EXIT
 
-# The machine's sources of Debian 12 as one-line entries (URI SUITE
-# COMPONENTS...), from deb822 .sources files and sources.list alike.
-debian_sources() {
-  for file in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$file" ] || continue
-    awk -v RS= '
-      {
-        types = uris = suites = components = ""; enabled = 1
-        n = split($0, lines, "\n")
-        for (i = 1; i <= n; i++) {
-          line = lines[i]; field = tolower(line); sub(/:.*/, "", field); sub(/^[^:]*:[ \t]*/, "", line)
-          if (field == "types") types = line
-          else if (field == "uris") uris = line
-          else if (field == "suites") suites = line
-          else if (field == "components") components = line
-          else if (field == "enabled" && line == "no") enabled = 0
-        }
-        if (!enabled || types !~ /(^| )deb( |$)/) next
-        split(uris, u, " "); split(suites, s, " ")
-        for (i in u) for (j in s) print u[i], s[j], components
-      }' "$file"
-  done
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$file" ] || continue
-    sed -n 's/\[[^]]*\]//; s/^deb[ \t]\+\([^ \t]\+\)[ \t]\+\(.*\)/\1 \2/p' "$file"
-  done
-}
-sources=$(debian_sources | awk -v suite=$suite '$2 ~ "^" suite "(-updates|-security)?$"')
+sources=$("$source_dir/scripts/debian-sources.sh" $suite)
 mirror=$(awk -v suite=$suite '$2 == suite { print $1; exit }' <<<"$sources")
 [ -n "$mirror" ] || fail "this machine's apt has no source for Debian 12 ($suite)"
 # apt's proxy, when it has one, for debootstrap and the chroots' apt alike.
@@ -88,7 +61,7 @@ if [ ! -f "$base/.complete" ] || [ -n "$(find "$base/.complete" -mtime +$base_da
   rm -rf --one-file-system "$base" "$base.new"
   http_proxy=$proxy debootstrap --variant=minbase $suite "$base.new" "$mirror" >"$work/debootstrap.log" 2>&1 ||
     fail "debootstrap: $(tail -n 30 "$work/debootstrap.log")"
-  # The machine's sources, unsigned-by options aside: the base has Debian's keyring.
+  # The machine's sources, without their options: the base has Debian's keyring.
   awk '{ printf "deb %s", $1; for (i = 2; i <= NF; i++) printf " %s", $i; print "" }' <<<"$sources" \
     >"$base.new/etc/apt/sources.list"
   [ -z "$proxy" ] || echo "Acquire::http::Proxy \"$proxy\";" >"$base.new/etc/apt/apt.conf.d/01proxy"
