@@ -9,6 +9,7 @@
 #include "ExtractOptions.h"
 #include "ExtractReport.h"
 #include "Graphics.h"
+#include "HtmlReport.h"
 #include "Limits.h"
 #include "LoadWalk.h"
 #include "OrderedWork.h"
@@ -57,6 +58,9 @@ void RequireBitmap(PictureKind kind)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
 }
 
+// What the leftover of a killed save is, for the user who meets it in a folder.
+constexpr const char* UnfinishedSave = "an unfinished save, removed by the next save here";
+
 class Command {
 public:
     Command(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal)
@@ -102,6 +106,27 @@ private:
     }
 
     void ReportFailure(const std::string& name, const std::exception& error);
+    // The leftover of a killed save holds a palette cut anywhere: no table
+    // is taken from it.
+    void RefuseUnfinishedSave(std::size_t input) const
+    {
+        if (inputs_->IsUnfinishedSave(input))
+            throw Exception(UnfinishedSave);
+    }
+    // Load's step for input k. Load stops at the leftover of a killed save
+    // as at any file that it does not read, and the message says what the
+    // file is besides.
+    template <class Result>
+    Result AsLoadReads(std::size_t input, const std::function<Result()>& step) const
+    {
+        if (!inputs_->IsUnfinishedSave(input))
+            return step();
+        try {
+            return step();
+        } catch (const std::exception& error) {
+            throw Exception(error.what() + std::string(": ") + UnfinishedSave);
+        }
+    }
     // Into batch when one is given: outputs into a folder are flushed together.
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch = nullptr);
     void OutputFailed(const std::exception& error);
@@ -130,8 +155,12 @@ private:
     }
     // With one picture file, a palette named after it in the current folder:
     // beside the picture it would stop the viewer's walk of that folder.
+    // Standard input alone goes to standard output, as gzip takes "-": a file
+    // named "-.pal" would be hard to remove.
     std::string DefaultOutput() const
     {
+        if (options_.paths.front() == "-")
+            return "-";
         return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
     }
 
@@ -162,12 +191,15 @@ std::vector<std::string> Command::Destinations() const
     }
     std::vector<std::string> destinations;
     std::map<std::string, std::string> inputOf;
+    // Names are told apart as the folder's file system tells them: in a
+    // folder that ignores case, X.bmp.gpl and x.bmp.gpl are one file.
+    const bool ignoresCase = NameCaseOfFolder(*options_.output) == NameCase::Ignored;
     for (std::size_t k = 0; k < inputs_->Count(); ++k) {
         const std::string& input = inputs_->Name(k);
         // Within a tree, the palette goes where the picture lies below its PATH.
         const std::string destination =
             JoinPath(*options_.output, inputs_->RelativeName(k) + PaletteFormatExtension(Format()));
-        const auto [earlier, added] = inputOf.emplace(destination, input);
+        const auto [earlier, added] = inputOf.emplace(ignoresCase ? NameWithoutCase(destination) : destination, input);
         if (!added)
             throw UsageError(earlier->second + " and " + input + " would both write " + destination);
         destinations.push_back(destination);
@@ -287,6 +319,7 @@ void Command::Extract()
     AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
     ForEachInput<std::vector<std::uint8_t>>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return EncodePalette(Format(), PaletteOfInput(TableToExtract(k), PaletteName(input)), Layout());
         },
@@ -323,7 +356,7 @@ void Command::Merge()
     ForEachInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            return TableLoadWouldCopy(k);
+            return AsLoadReads<std::vector<RGBQUAD>>(k, [&] { return TableLoadWouldCopy(k); });
         },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
@@ -351,6 +384,7 @@ void Command::List()
         report.Line("[");
     ForEachInput<std::string>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return std::visit(
                 [&](const auto& read) { return options_.json ? ListObject(input, read) : ListLine(input, read); },
@@ -381,16 +415,16 @@ void Command::Compare()
     ReportWriter report = Report();
     if (!OutputsAreNoInputs({report.Destination()}))
         return;
-    struct Group {
-        std::vector<RGBQUAD> table;
-        std::vector<std::string> names;
-    };
-    std::vector<Group> groups;
+    std::vector<TableGroup> groups;
+    std::size_t files = 0;
     // Groups by a hash of their table, so that many different tables cost
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
     ForEachInput<std::vector<RGBQUAD>>(
-        [&](std::size_t k) { return TableOf(inputs_->Read(k)); },
+        [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
+            return TableOf(inputs_->Read(k));
+        },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
@@ -406,33 +440,48 @@ void Command::Compare()
                     groupsByHash.emplace(hash, groups.size());
                     groups.push_back({std::move(table), {inputs_->TakeName(k)}});
                 }
+                ++files;
             } catch (const std::exception& error) {
                 ReportFailure(inputs_->Name(k), error);
             }
         });
-    report.Line(GroupCountLine(groups.size()));
+    const bool html = options_.markup == ReportMarkup::Html;
+    const std::size_t pairs = groups.size() < 2                              ? 0
+                              : options_.comparison == Comparison::EveryPair ? groups.size() * (groups.size() - 1) / 2
+                                                                             : groups.size() - 1;
+    report.Line(html ? HtmlPageStart(groups.size(), files) : GroupCountLine(groups.size()));
     for (std::size_t g = 0; g < groups.size(); ++g)
-        report.Line(GroupLine(g + 1, groups[g].table, groups[g].names));
-    const auto compare = [&](const Group& first, const Group& second) {
-        report.Line(ShownText(first.names.front()) + " and " + ShownText(second.names.front()) + ": " +
-                    Differences(first.table, second.table));
+        report.Line(html ? HtmlGroup(g + 1, groups[g]) : GroupLine(g + 1, groups[g].table, groups[g].names));
+    const auto compare = [&](std::size_t first, std::size_t second) {
+        const TableGroup& one = groups[first];
+        const TableGroup& other = groups[second];
+        report.Line(html ? HtmlPair(first + 1, one, second + 1, other)
+                         : ShownText(one.names.front()) + " and " + ShownText(other.names.front()) + ": " +
+                               Differences(one.table, other.table));
     };
+    if (html)
+        report.Line(HtmlPairsStart(pairs));
     // Pair by pair, so that a batch of many different tables never waits for all of them.
     if (options_.comparison == Comparison::EveryPair) {
         for (std::size_t first = 0; first < groups.size(); ++first)
             for (std::size_t second = first + 1; second < groups.size(); ++second)
-                compare(groups[first], groups[second]);
+                compare(first, second);
     } else if (!groups.empty()) {
         // The earliest of the largest groups, when several are as large.
-        const auto reference = options_.comparison == Comparison::AgainstFirst
-                                   ? groups.begin()
-                                   : std::max_element(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-                                         return a.names.size() < b.names.size();
-                                     });
-        for (auto group = groups.begin(); group != groups.end(); ++group)
+        const std::size_t reference =
+            options_.comparison == Comparison::AgainstFirst
+                ? 0
+                : static_cast<std::size_t>(std::max_element(groups.begin(), groups.end(),
+                                                            [](const TableGroup& a, const TableGroup& b) {
+                                                                return a.names.size() < b.names.size();
+                                                            }) -
+                                           groups.begin());
+        for (std::size_t group = 0; group < groups.size(); ++group)
             if (group != reference)
-                compare(*reference, *group);
+                compare(reference, group);
     }
+    if (html)
+        report.Line(HtmlPageEnd());
     if (options_.failOnDifference && groups.size() > 1)
         failed_ = true;
     report.Finish();
@@ -446,11 +495,13 @@ void Command::Check()
     ForEachInput<bool>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            // The walk's own step, nothing drawn.
-            TPicture picture;
-            TPaletteTable table{};
-            LoadWalkStep(picture, inputs_->Name(k), table);
-            return true;
+            return AsLoadReads<bool>(k, [&] {
+                // The walk's own step, nothing drawn.
+                TPicture picture;
+                TPaletteTable table{};
+                LoadWalkStep(picture, inputs_->Name(k), table);
+                return true;
+            });
         },
         [&](std::size_t k, Outcome<bool>& outcome) {
             const std::string& input = inputs_->Name(k);

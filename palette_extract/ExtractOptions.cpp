@@ -14,7 +14,8 @@ Writes the colour table of bitmaps as palette files, exactly as the files
 hold it, or lists, compares or checks them. A PATH is a picture file or a
 folder; a folder's entries are taken in the file system's own order, as the
 viewer's Load takes them. A PATH of "-" is standard input, its kind told by
-its content.
+its content, and read only as far as its table where the format allows (a
+PNG, GIF, TGA or bitmap): at most 256 MiB of it are held.
 
 Options:
   -o, --output=FILE
@@ -23,7 +24,8 @@ Options:
                extension added, in the current folder (art/hero.bmp gives
                hero.bmp.pal); run in the picture's own folder, that puts it
                beside the picture, where the next Load or --merge of that
-               folder stops at it. FILE may be a folder to put it in. With
+               folder stops at it. With "-" alone, standard output is the
+               default. FILE may be a folder to put it in. With
                several inputs or a folder, FILE must be an existing folder,
                not one that is read, and gets one palette per input, in
                the same tree of folders with -r; --merge then writes to
@@ -97,8 +99,14 @@ Options:
                different tables give 499,500 comparisons, gigabytes.
   --fail-on-diff
                With --compare: exit status 1 when the tables differ.
+  --html       With --compare: the report as one HTML page that needs
+               nothing from elsewhere, for a browser: each table drawn
+               as the viewer draws it, with its entries as text, and the
+               tables of each pair side by side, the entries that differ
+               outlined on both and listed.
   --check      Load each input as the viewer's Load does, pixels included,
-               and print "ok" or the message that Load would show.
+               and print "ok" or the message that Load would show. Load
+               goes by a file's name, so "-" does not go with it.
   -h, --help   Print the usage text.
   -V, --version
                Print the version.
@@ -157,6 +165,7 @@ enum LongOnlyOption : int {
     FailOnDiffOption,
     SwatchSizeOption,
     UsedOption,
+    HtmlOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -180,6 +189,7 @@ constexpr option LongOptions[] = {
     {"fail-on-diff", no_argument, nullptr, FailOnDiffOption},
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
     {"used", no_argument, nullptr, UsedOption},
+    {"html", no_argument, nullptr, HtmlOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -303,6 +313,9 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case UsedOption:
             options.used = true;
             break;
+        case HtmlOption:
+            options.markup = ReportMarkup::Html;
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -331,11 +344,14 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     // Load walks one folder, and reads files only.
     if (options.mode == Mode::Merge && options.recursive)
         throw UsageError("--merge walks one folder as Load does: -r does not go with it");
-    if (options.mode == Mode::Merge &&
+    if ((options.mode == Mode::Merge || options.mode == Mode::Check) &&
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
-        throw UsageError("--merge reads files as Load does: standard input (-) does not go with it");
+        throw UsageError(std::string(ModeOption(options.mode)) +
+                         " reads files as Load does: standard input (-) does not go with it");
     if (options.follow && !options.recursive)
         throw UsageError("-L goes with -r only");
+    if (options.markup == ReportMarkup::Html && options.mode != Mode::Compare)
+        throw UsageError("--html goes with --compare only");
     if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)
         throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
                                                   : "--all-pairs and --against-first go with --compare only");

@@ -41,6 +41,12 @@ enum class Comparison {
     EveryPair,       // every pair of groups: grows with the square of their number
 };
 
+// How --compare writes its report.
+enum class ReportMarkup {
+    Text,
+    Html,  // one page for a browser
+};
+
 struct Options {
     Mode mode = Mode::Extract;
     std::optional<std::string> output;
@@ -50,6 +56,7 @@ struct Options {
     Comparison comparison = Comparison::AgainstLargest;
     // --compare: different tables fail the run.
     bool failOnDifference = false;
+    ReportMarkup markup = ReportMarkup::Text;
     // Extraction: the colours that the pixels use, not the stored table.
     bool used = false;
     // -f png: the side of each entry's square; 0 for one pixel per entry.

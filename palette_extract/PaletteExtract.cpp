@@ -11,12 +11,15 @@
 
 int main(int argc, char** argv)
 {
+    // Every name in UTF-8: on Windows the wide command line and the wide
+    // file routines, so that no code page stands a look-alike in for a name.
+    UseNameEncoding(NameEncoding::Utf8);
     KeepStandardStreamsTaken();
     UseBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
     StandardOutput out;
-    int status = RunPaletteExtract(std::vector<std::string>(argv + 1, argv + argc), out.Stream(), std::cerr,
-                                   StandardOutputIsTerminal());
+    ConsoleErrors errors(std::cerr);
+    int status = RunPaletteExtract(ProgramArguments(argc, argv), out.Stream(), std::cerr, StandardOutputIsTerminal());
     if (const int error = out.Close()) {
         std::cerr << "palette-extract: write error: " << SysErrorMessage(error) << '\n';
         if (status == ExitStatus::Success)

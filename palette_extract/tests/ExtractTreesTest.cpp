@@ -4,6 +4,7 @@
 #include "ExtractCommand.h"
 #include "ExtractOptions.h"
 
+#include "AtomicFile.h"
 #include "BitmapBytes.h"
 #include "SysUtils.h"
 #include "TemporaryFolder.h"
@@ -120,6 +121,7 @@ TEST_F(ExtractTreesTest, OptionsThatDoNotGoTogether)
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--merge", "-r", tree}, "--merge walks one folder as Load does: -r does not go with it"},
         {{"--merge", "-"}, "--merge reads files as Load does: standard input (-) does not go with it"},
+        {{"--check", tree, "-"}, "--check reads files as Load does: standard input (-) does not go with it"},
         {{"--list", "-L", tree}, "-L goes with -r only"},
         {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 threads, not '0'"},
         {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 threads, not 'many'"},
@@ -185,6 +187,43 @@ TEST_F(ExtractTreesTest, ManyThreadsGiveWhatOneThreadGives)
     EXPECT_EQ(manyOutcome, singleOutcome);
     EXPECT_EQ(manyFiles, singleFiles);
     EXPECT_EQ(singleFiles.size(), 120u);
+}
+
+// Two inputs whose palettes one -o folder would hold under one name are
+// refused before any palette is written, the first input's too: with the
+// same name always, and with names that differ by case alone where the
+// folder ignores case (every folder on Windows).
+TEST_F(ExtractTreesTest, OutputsThatWouldLandOnOneFileAreRefusedBeforeAnyIsWritten)
+{
+    const std::string output = Path("out");
+    fs::create_directory(output);
+    const bool foldsCase = NameCaseOfFolder(output) == NameCase::Ignored;
+    struct Case {
+        const char* first;
+        const char* second;
+        bool collide;
+    };
+    for (const Case& names : {Case{"col/a/X.bmp", "col/b/X.bmp", true}, Case{"col/a/X.bmp", "col/b/x.bmp", foldsCase},
+                              Case{"col/a/X.bmp", "col/b/Y.bmp", false}}) {
+        SCOPED_TRACE(std::string(names.first) + " and " + names.second);
+        const std::string earlier = Put("col/first.bmp", FourBit(DistinctTable(16, 1)));
+        const std::string first = Put(names.first, FourBit(DistinctTable(16, 2)));
+        const std::string second = Put(names.second, FourBit(DistinctTable(16, 3)));
+        const Outcome run = RunCommand({"-f", "gpl", "-o", output, earlier, first, second});
+        if (names.collide) {
+            const std::string destination = JoinPath(output, ExtractFileName(second) + ".gpl");
+            EXPECT_EQ(run, (Outcome{2, "",
+                                    "palette-extract: " + first + " and " + second + " would both write " +
+                                        destination + "\n" + ShortUsage}));
+            EXPECT_TRUE(fs::is_empty(output));
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(std::distance(fs::directory_iterator(output), fs::directory_iterator()), 3);
+        }
+        fs::remove_all(Path("col"));
+        for (const auto& entry : fs::directory_iterator(output))
+            fs::remove(entry.path());
+    }
 }
 
 #ifndef _WIN32
@@ -258,5 +297,42 @@ TEST_F(ExtractTreesTest, APipeInAFolderIsRefusedAndAPipeNamedDirectlyIsRead)
 }
 
 #endif
+
+}  // namespace
+
+namespace {
+
+// The leftover of a killed save, which the next save into its folder
+// removes: met in a folder, it is named for what it is. Load stops at it
+// as at any file it does not read, so --merge and --check give Load's
+// message with that; the other modes take no table from its cut palette,
+// here a GIMP palette that its content would tell. Named as a PATH, it is
+// a file like any other.
+TEST_F(ExtractTreesTest, TheLeftoverOfAKilledSaveIsNamedForWhatItIs)
+{
+    Put("walk/a.bmp", EightBit(DistinctTable(256)));
+    const std::string text = "GIMP Palette\nName: cut\n1 2 3\tIndex 0\n";
+    const std::string leftover = Put("walk/" + UnfinishedSaveName(0x0123456789ABCDEF), Bytes(text.begin(), text.end()));
+    const std::string walk = Path("walk");
+    fs::create_directories(folder_ / "out");
+    const std::string what = "an unfinished save, removed by the next save here.\n";
+    const std::string loads = leftover + ": Unknown picture file extension (.tmp): " + what;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--check", walk}, loads},
+        {{"--merge", "-o", Path("merged.pal"), walk}, loads},
+        {{"--list", walk}, leftover + ": " + what},
+        {{"--compare", walk}, leftover + ": " + what},
+        {{"-o", Path("out"), walk}, leftover + ": " + what},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Outcome outcome = RunCommand(arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::FileFailed) << arguments.front();
+        EXPECT_EQ(outcome.err, message) << arguments.front();
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "merged.pal"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "out"), fs::directory_iterator()), 1);
+    const Outcome named = RunCommand({"--list", leftover});
+    EXPECT_EQ(named.status, ExitStatus::Success) << named.err;
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real program, run as a user's shell runs it: exit statuses, standard
-// output as bytes, and the help text that the README and the manual page show.
+// output as bytes, the help text that the manual page shows, and the options
+// and formats of the README's examples.
 #include "ExtractCommand.h"
 #include "ExtractOptions.h"
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -33,6 +35,8 @@ struct ProgramOutcome {
     int status = -1;
     std::string out;
     std::string err;
+
+    bool operator==(const ProgramOutcome&) const = default;
 };
 
 std::string Quoted(const std::string& text)
@@ -78,6 +82,66 @@ std::vector<OptionText> HelpOptions(const std::string& help)
     for (OptionText& option : options)
         option.text = Words(option.text);
     return options;
+}
+
+// The names that the usage text's -f option offers, in its order: each one
+// starts a line of that option's text, followed by a colon ("rgb:") or by
+// " (default):".
+std::vector<std::string> HelpFormatNames(const std::string& help)
+{
+    std::istringstream in(help.substr(help.find("\n  -f, --format")));
+    std::string line;
+    std::getline(in, line);  // the empty rest of the line before the option
+    std::getline(in, line);  // the option's own line
+    std::vector<std::string> names;
+    while (std::getline(in, line) && !line.starts_with("  -") && !line.empty()) {
+        const std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        const std::size_t end = text.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789");
+        if (end != 0 && end != std::string::npos && (text[end] == ':' || text.substr(end).starts_with(" (default):")))
+            names.push_back(text.substr(0, end));
+    }
+    return names;
+}
+
+// The first cell of each row of the README's tables below their heading
+// ("| `rgb` |" after "| --- |").
+std::vector<std::string> ReadmeFormatNames(const std::string& readme)
+{
+    std::istringstream in(readme);
+    std::vector<std::string> names;
+    bool belowHeading = false;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("| "))
+            belowHeading = false;
+        else if (line.starts_with("| ---"))
+            belowHeading = true;
+        else if (belowHeading && line.starts_with("| `"))
+            names.push_back(line.substr(3, line.find('`', 3) - 3));
+    }
+    return names;
+}
+
+// Each command of the README's examples, as its words after the program's
+// name: the lines "$ palette-extract ..." and what follows "| palette-extract".
+std::vector<std::vector<std::string>> ReadmeCommands(const std::string& readme)
+{
+    std::istringstream in(readme);
+    std::vector<std::vector<std::string>> commands;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.starts_with("$ "))
+            continue;
+        std::istringstream words(line.substr(2));
+        std::vector<std::string>* command = nullptr;
+        for (std::string word; words >> word;) {
+            if (word == "palette-extract")
+                command = &commands.emplace_back();
+            else if (word == "|")
+                command = nullptr;
+            else if (command != nullptr)
+                command->push_back(word);
+        }
+    }
+    return commands;
 }
 
 // scdoc's markup as the manual page shows it: *bold* and _underlined_ text
@@ -182,6 +246,9 @@ TEST_F(ProgramTest, StandardInputIsReadByItsContentUnderTheNameDash)
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     ASSERT_EQ(extracted.out.size(), 1024u);
     EXPECT_EQ(std::memcmp(extracted.out.data(), table.data(), 16 * 4), 0);
+    // Alone and without -o, it goes to standard output too, not to a file "-.pal".
+    EXPECT_EQ(RunProgram({"-"}, picture), extracted);
+    EXPECT_FALSE(fs::exists("-.pal"));
     // Named twice, it is read once, whatever worker takes which.
     const ProgramOutcome twice = RunProgram({"--list", "-j", "2", "-", "-"}, picture);
     EXPECT_EQ(twice.status, 1);
@@ -203,14 +270,26 @@ TEST_F(ProgramTest, ABinaryPaletteForATerminalIsAUsageError)
         folder_.Write("in.bmp", BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = IndexRows(4, 2)}))
             .string();
     const ProgramOutcome refused = RunProgram({"-o", "-", picture}, "/dev/null", ::ptsname(terminal));
+    // Standard input alone, which goes to standard output by default.
+    const ProgramOutcome refusedFromInput = RunProgram({"-"}, picture, ::ptsname(terminal));
+    const ProgramOutcome text = RunProgram({"-f", "gpl", "-"}, picture, ::ptsname(terminal));
     ::close(terminal);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"),
-              std::string::npos)
-        << refused.err;
+    for (const ProgramOutcome& outcome : {refused, refusedFromInput}) {
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_FALSE(fs::exists("-.pal"));
+    EXPECT_FALSE(fs::exists("-.gpl"));
 }
 
-TEST_F(ProgramTest, HelpIsWordForWordWhatTheReadmeShows)
+// The README shows no copy of --help, which the manual page carries: what
+// it shows must still be what the program takes. Its table names each format
+// of -f, in the help's order, and each option and format of its examples is
+// one that --help lists.
+TEST_F(ProgramTest, TheReadmeUsesOnlyWhatTheHelpLists)
 {
     const ProgramOutcome help = RunProgram({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -218,8 +297,35 @@ TEST_F(ProgramTest, HelpIsWordForWordWhatTheReadmeShows)
     std::ifstream readme(PALETTE_EXTRACT_README);
     std::stringstream text;
     text << readme.rdbuf();
-    EXPECT_NE(text.str().find("$ palette-extract --help\n" + help.out + "```"), std::string::npos)
-        << "README.md should show the output of palette-extract --help in full";
+
+    const std::vector<std::string> formats = HelpFormatNames(help.out);
+    ASSERT_GE(formats.size(), 2u) << "the -f names of --help were not found";
+    EXPECT_EQ(ReadmeFormatNames(text.str()), formats) << "README.md's table should list the formats of -f";
+
+    std::vector<std::string> forms;
+    for (const OptionText& option : HelpOptions(help.out)) {
+        std::istringstream words(option.forms);
+        for (std::string word; std::getline(words >> std::ws, word, ',');)
+            forms.push_back(word.substr(0, word.find_first_of("= ")));
+    }
+    const std::vector<std::vector<std::string>> commands = ReadmeCommands(text.str());
+    ASSERT_GE(commands.size(), 2u) << "README.md's examples were not found";
+    for (const std::vector<std::string>& command : commands) {
+        for (std::size_t k = 0; k < command.size(); ++k) {
+            const std::string& word = command[k];
+            if (word.size() < 2 || word[0] != '-')
+                continue;
+            const std::string option = word.substr(0, word.find('='));
+            EXPECT_TRUE(std::ranges::count(forms, option) > 0)
+                << "README.md shows " << word << ", which --help does not list";
+            if (option == "-f" && k + 1 < command.size()) {
+                EXPECT_TRUE(std::ranges::count(formats, command[k + 1]) > 0)
+                    << "README.md shows -f " << command[k + 1] << ", which --help does not list";
+            }
+        }
+    }
+    EXPECT_NE(text.str().find("(packaging/palette-extract.1.scd)"), std::string::npos)
+        << "README.md should link the manual page, which has every option";
 }
 
 // The manual page says what --help says of each option, in the same order,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +40,23 @@ std::string LowerCaseAnsi(std::string text);
 // program's own module: started through a symbolic link, the link's target.
 std::string ExecutablePath();
 
+// How a program's paths and texts spell what lies outside ASCII on Windows,
+// where the system's names are wide: in the ANSI code page, as the viewer's
+// routines take them, or in UTF-8, which spells every name. A process
+// chooses once, at its start, before any path is used. Elsewhere paths are
+// the system's own bytes and the choice changes nothing.
+enum class NameEncoding {
+    AnsiCodePage,
+    Utf8,
+};
+void UseNameEncoding(NameEncoding encoding);
+NameEncoding CurrentNameEncoding();
+
 // The words of the command line after the program's name. On Windows they
 // come from the wide command line, not from argv: argv holds the ANSI code
-// page's best fit of each word, which may name another file or none.
+// page's best fit of each word, which may name another file or none. In
+// UTF-8 each word is spelt whole; in the ANSI code page as AnsiPathOfWide
+// spells it.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 #ifdef _WIN32
@@ -50,7 +65,29 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // names, is taken instead; where there is none, the path is spelt as nearly
 // as the code page allows, and then names nothing.
 std::string AnsiPathOfWide(const wchar_t* path);
+
+// A path or text in the process's encoding as the wide routines take it,
+// and a wide one back. UTF-8 goes both ways without loss, a lone surrogate
+// of a wide name included (as its three-byte form); the ANSI code page
+// reads and spells as the system's ANSI routines do.
+std::wstring WideOf(const std::string& text);
+std::string NarrowOf(const std::wstring& text);
 #endif
+
+// Opens the file at path as the C library's fopen does, through the wide
+// routine on Windows.
+std::FILE* OpenFileStream(const std::string& path, const char* mode);
+
+// Whether the names of a folder's entries differ by case alone: not on
+// Windows, nor on Linux in a folder that folds case (ext4's or f2fs's
+// casefold, FAT, exFAT).
+enum class NameCase {
+    Sensitive,
+    Ignored,
+};
+NameCase NameCaseOfFolder(const std::string& folder);
+// name as a folder that ignores case compares it: each letter in upper case.
+std::string NameWithoutCase(const std::string& name);
 
 // Makes standard input, output and error pass bytes unchanged. Windows
 // opens them in text mode, which turns every "\n" into "\r\n" and would
