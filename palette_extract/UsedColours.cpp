@@ -185,11 +185,14 @@ PaletteInput IndexedOrTruecolourUsed(InputKind kind, std::vector<std::uint8_t> b
 
 PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
 {
+    constexpr const char* UsedReadsOnly = "--used reads the pixels of PNG, TGA, BMP and GIF pictures only";
     const FileSource file(path, entry);
     const std::string extension = LowerCaseAnsi(ExtractFileExtension(path));
     const std::optional<InputKind> kind =
         extension == "bmp" ? std::optional(InputKind::Bitmap) : DetectInputKind(file, extension);
-    switch (kind.value_or(InputKind::Riff)) {
+    if (!kind)
+        throw Exception(UsedReadsOnly);
+    switch (*kind) {
     case InputKind::Bitmap: {
         const BitmapFileInfo info = ReadBitmapFileInfo(file);
         if (info.dib.header.bitCount > 8)
@@ -211,6 +214,6 @@ PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
     case InputKind::Tga:
         return IndexedOrTruecolourUsed(InputKind::Tga, WholeFile(file), IndicesOfTga, DecodeTgaOrGif, "TGA image");
     default:
-        throw Exception("--used reads the pixels of PNG, TGA, BMP and GIF pictures only");
+        throw Exception(UsedReadsOnly);
     }
 }
