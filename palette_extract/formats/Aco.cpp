@@ -15,17 +15,24 @@ using namespace PaletteFiles;
 
 namespace Aco {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "Adobe Color swatches, version 1 then version 2\n"
+                                  "with the entries' names";
+
 namespace {
 
 constexpr const char* FormatInMessages = "Adobe color file";
 
 constexpr std::size_t EntrySize = 10;  // colour space and four values
-constexpr std::uint16_t RgbSpace = 0;
-constexpr std::uint16_t HsbSpace = 1;
-constexpr std::uint16_t CmykSpace = 2;
-constexpr std::uint16_t LabSpace = 7;
-constexpr std::uint16_t GreySpace = 8;
-constexpr std::uint16_t WideCmykSpace = 9;
+// An entry's colour space.
+enum ColourSpace : std::uint16_t {
+    RgbSpace = 0,
+    HsbSpace = 1,
+    CmykSpace = 2,
+    LabSpace = 7,
+    GreySpace = 8,
+    WideCmykSpace = 9
+};
 constexpr std::uint16_t GreyFull = 10000;  // the gray value's range, as a tenth of a per cent of ink
 
 std::uint8_t Rounded(double value)
@@ -39,32 +46,16 @@ RGBQUAD ColourOfHsb(std::uint16_t hue, std::uint16_t saturation, std::uint16_t b
     const double h = hue / 65536.0 * 6.0;  // sextants of the turn
     const double s = saturation / 65535.0;
     const double v = brightness / 65535.0 * 255.0;
-    const int sextant = static_cast<int>(h);
+    const int sextant = static_cast<int>(h);  // 0 to 5: the hue is under a turn
     const double f = h - sextant;
     const double p = v * (1 - s);
     const double q = v * (1 - s * f);
     const double t = v * (1 - s * (1 - f));
-    double r = v, g = t, b = p;
-    switch (sextant) {
-    case 1:
-        r = q, g = v, b = p;
-        break;
-    case 2:
-        r = p, g = v, b = t;
-        break;
-    case 3:
-        r = p, g = q, b = v;
-        break;
-    case 4:
-        r = t, g = p, b = v;
-        break;
-    case 5:
-        r = v, g = p, b = q;
-        break;
-    default:
-        break;
-    }
-    return RGBQUAD{Rounded(b), Rounded(g), Rounded(r), 0};
+    // Which of v, p, q and t red, green and blue take in each sextant.
+    const double values[] = {v, p, q, t};
+    constexpr std::uint8_t Taken[6][3] = {{0, 3, 1}, {2, 0, 1}, {1, 0, 3}, {1, 2, 0}, {3, 1, 0}, {0, 1, 2}};
+    const std::uint8_t* channels = Taken[sextant];
+    return RGBQUAD{Rounded(values[channels[2]]), Rounded(values[channels[1]]), Rounded(values[channels[0]]), 0};
 }
 
 RGBQUAD ColourOf(const std::uint8_t* entry, std::size_t index, const std::string& name)
@@ -126,6 +117,8 @@ Section ReadSection(const ByteSource& source, std::uint64_t offset, std::uint16_
 
 }  // namespace
 
+namespace {
+
 PaletteInput Read(const ByteSource& source)
 {
     const std::uint16_t version = ReadUInt16BigEndian(ReadRange(source, 0, 2).data());
@@ -167,5 +160,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
     }
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"aco", Read, Write, ".aco", Help, {.count = true, .names = true}};
 
 }  // namespace Aco

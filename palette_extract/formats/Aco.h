@@ -9,15 +9,7 @@
 
 namespace Aco {
 
-PaletteInput Read(const ByteSource& source);
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
-
-inline constexpr FormatUnit Unit{.name = "aco",
-                                 .read = Read,
-                                 .write = Write,
-                                 .extension = ".aco",
-                                 .help = "Adobe Color swatches, version 1 then version 2\n"
-                                         "with the entries' names",
-                                 .keeps = {.count = true, .names = true}};
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
 
 }  // namespace Aco

@@ -10,6 +10,11 @@ using namespace InputBytes;
 
 namespace Act {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "Adobe Color Table, 768 bytes; 772 with the count\n"
+                                  "and the transparent index when the table has\n"
+                                  "fewer than 256 entries or one transparent entry";
+
 bool HasCountTrailer(const FileFacts& file)
 {
     std::array<std::uint8_t, 4> trailer{};
@@ -19,10 +24,12 @@ bool HasCountTrailer(const FileFacts& file)
     return count >= 1 && count <= 256;
 }
 
+namespace {
+
 PaletteInput Read(const ByteSource& source)
 {
     if (source.Size() == Rgb::FileSize)
-        return Rgb::Read(source);
+        return Rgb::Unit.read(source);
     const std::vector<std::uint8_t> bytes = PaletteFiles::WholeFileOfSize(source, WithCountFileSize);
     const std::uint16_t count = ReadUInt16BigEndian(bytes.data() + Rgb::FileSize);  // past the entries
     if (count == 0)
@@ -36,9 +43,10 @@ PaletteInput Read(const ByteSource& source)
     return palette;
 }
 
+// The trailer only when the count is under 256 or an entry is transparent.
 std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout)
 {
-    std::vector<std::uint8_t> bytes = Rgb::Write(palette, layout);
+    std::vector<std::uint8_t> bytes = Rgb::Unit.write(palette, layout);
     // The trailer is there only to say that fewer entries are used or which
     // one is transparent; GIMP, for one, imports only the plain 768 bytes.
     // It holds one fully transparent entry; any other alpha is lost.
@@ -49,5 +57,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout)
     PaletteFiles::AppendUInt16BigEndian(bytes, transparent ? static_cast<std::uint32_t>(*transparent) : 0xFFFF);
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"act", Read, Write, ".act", Help, {.count = true, .alpha = true}};
 
 }  // namespace Act

@@ -16,6 +16,9 @@ using namespace PaletteFiles;
 
 namespace Ase {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "Adobe Swatch Exchange, RGB entries with names";
+
 namespace {
 
 constexpr const char* FormatInMessages = "Adobe swatch exchange file";
@@ -81,6 +84,8 @@ bool HasSignature(std::span<const std::uint8_t> head)
     return head.size() >= 4 && std::memcmp(head.data(), "ASEF", 4) == 0;
 }
 
+namespace {
+
 PaletteInput Read(const ByteSource& source)
 {
     const std::vector<std::uint8_t> header = ReadRange(source, 0, HeaderSize);
@@ -135,5 +140,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
     }
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"ase", Read, Write, ".ase", Help, {.count = true, .names = true}};
 
 }  // namespace Ase

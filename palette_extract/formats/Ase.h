@@ -9,15 +9,9 @@
 
 namespace Ase {
 
-bool HasSignature(std::span<const std::uint8_t> head);
-PaletteInput Read(const ByteSource& source);
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
 
-inline constexpr FormatUnit Unit{.name = "ase",
-                                 .read = Read,
-                                 .write = Write,
-                                 .extension = ".ase",
-                                 .help = "Adobe Swatch Exchange, RGB entries with names",
-                                 .keeps = {.count = true, .names = true}};
+bool HasSignature(std::span<const std::uint8_t> head);
 
 }  // namespace Ase

@@ -44,27 +44,33 @@ using PaletteFormat = InputKind;
 
 struct FormatRow {
     InputKind kind;
-    FormatUnit unit;
+    const FormatUnit* unit;
 };
+
+// The pictures, which are only read: their readers are in ImagePalettes.h.
+inline constexpr FormatUnit GifUnit{.name = "gif", .read = ReadGifPalette};
+inline constexpr FormatUnit PcxUnit{.name = "pcx", .read = ReadPcxPalette};
+inline constexpr FormatUnit TgaUnit{.name = "tga", .read = ReadTgaPalette};
+inline constexpr FormatUnit BitmapUnit{.name = "bitmap", .read = ReadBitmapPalette};
 
 // The formats written come first, in the order that --help and the refusal
 // of an unknown -f name list them; the pictures that are only read follow.
 inline constexpr std::array FormatTable{
-    FormatRow{InputKind::RgbQuad, RgbQuad::Unit},
-    FormatRow{InputKind::Rgb, Rgb::Unit},
-    FormatRow{InputKind::Act, Act::Unit},
-    FormatRow{InputKind::Jasc, Jasc::Unit},
-    FormatRow{InputKind::Gpl, Gpl::Unit},
-    FormatRow{InputKind::Riff, Riff::Unit},
-    FormatRow{InputKind::PaintNet, PaintNet::Unit},
-    FormatRow{InputKind::Hex, Hex::Unit},
-    FormatRow{InputKind::Ase, Ase::Unit},
-    FormatRow{InputKind::Aco, Aco::Unit},
-    FormatRow{InputKind::Png, PngSwatch::Unit},
-    FormatRow{InputKind::Gif, {.name = "gif", .read = ReadGifPalette}},
-    FormatRow{InputKind::Pcx, {.name = "pcx", .read = ReadPcxPalette}},
-    FormatRow{InputKind::Tga, {.name = "tga", .read = ReadTgaPalette}},
-    FormatRow{InputKind::Bitmap, {.name = "bitmap", .read = ReadBitmapPalette}},
+    FormatRow{InputKind::RgbQuad, &RgbQuad::Unit},
+    FormatRow{InputKind::Rgb, &Rgb::Unit},
+    FormatRow{InputKind::Act, &Act::Unit},
+    FormatRow{InputKind::Jasc, &Jasc::Unit},
+    FormatRow{InputKind::Gpl, &Gpl::Unit},
+    FormatRow{InputKind::Riff, &Riff::Unit},
+    FormatRow{InputKind::PaintNet, &PaintNet::Unit},
+    FormatRow{InputKind::Hex, &Hex::Unit},
+    FormatRow{InputKind::Ase, &Ase::Unit},
+    FormatRow{InputKind::Aco, &Aco::Unit},
+    FormatRow{InputKind::Png, &PngSwatch::Unit},
+    FormatRow{InputKind::Gif, &GifUnit},
+    FormatRow{InputKind::Pcx, &PcxUnit},
+    FormatRow{InputKind::Tga, &TgaUnit},
+    FormatRow{InputKind::Bitmap, &BitmapUnit},
 };
 
 // What is written without -f: the viewer's own palette file.

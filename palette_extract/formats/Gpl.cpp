@@ -9,6 +9,9 @@ using namespace PaletteFiles;
 
 namespace Gpl {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "GIMP palette text, with the entries' names";
+
 namespace {
 
 constexpr std::string_view Signature = "GIMP Palette";
@@ -19,6 +22,8 @@ bool HasSignature(std::span<const std::uint8_t> head)
 {
     return StartsWith(head, Signature);
 }
+
+namespace {
 
 PaletteInput Read(const ByteSource& source)
 {
@@ -57,5 +62,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
         AppendText(bytes, DecimalChannels(palette.entries[k]) + "\t" + AsUtf8(OneLine(palette.EntryName(k))) + "\n");
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"gpl", Read, Write, ".gpl", Help, {.count = true, .names = true}, Encoding::Text};
 
 }  // namespace Gpl

@@ -6,22 +6,16 @@ using namespace PaletteFiles;
 
 namespace Hex {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "one RRGGBB a line, as palette sites offer them";
+
 namespace {
-
-// Every line is a colour, with or without its '#'.
-std::optional<std::string_view> ColourText(std::string_view line)
-{
-    if (line.front() == '#')
-        line.remove_prefix(1);
-    return line;
-}
-
-}  // namespace
 
 PaletteInput Read(const ByteSource& source)
 {
     PaletteInput palette;
-    for (const std::vector<std::uint8_t>& colour : HexColourLines(source, 3, ColourText, "RRGGBB"))
+    for (const std::vector<std::uint8_t>& colour :
+         HexColourLines(source, {.bytes = 3, .shape = "RRGGBB", .prefix = '#'}))
         palette.table.push_back(RGBQUAD{colour[2], colour[1], colour[0], 0});
     if (palette.table.empty())
         throw ENoColorTable("a hex palette of 0 entries");
@@ -39,5 +33,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
     }
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"hex", Read, Write, ".hex", Help, {.count = true}, Encoding::Text};
 
 }  // namespace Hex

@@ -6,15 +6,7 @@
 
 namespace Hex {
 
-PaletteInput Read(const ByteSource& source);
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
-
-inline constexpr FormatUnit Unit{.name = "hex",
-                                 .read = Read,
-                                 .write = Write,
-                                 .extension = ".hex",
-                                 .help = "one RRGGBB a line, as palette sites offer them",
-                                 .keeps = {.count = true},
-                                 .encoding = Encoding::Text};
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
 
 }  // namespace Hex

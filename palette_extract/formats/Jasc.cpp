@@ -8,10 +8,15 @@ using namespace PaletteFiles;
 
 namespace Jasc {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "JASC-PAL text";
+
 bool HasSignature(std::span<const std::uint8_t> head)
 {
     return StartsWith(head, "JASC-PAL");
 }
+
+namespace {
 
 PaletteInput Read(const ByteSource& source)
 {
@@ -53,5 +58,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
         AppendText(bytes, DecimalChannels(palette.entries[k]) + "\r\n");
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"jasc", Read, Write, ".pal", Help, {.count = true}, Encoding::Text};
 
 }  // namespace Jasc

@@ -6,16 +6,9 @@
 
 namespace Jasc {
 
-bool HasSignature(std::span<const std::uint8_t> head);
-PaletteInput Read(const ByteSource& source);
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
 
-inline constexpr FormatUnit Unit{.name = "jasc",
-                                 .read = Read,
-                                 .write = Write,
-                                 .extension = ".pal",
-                                 .help = "JASC-PAL text",
-                                 .keeps = {.count = true},
-                                 .encoding = Encoding::Text};
+bool HasSignature(std::span<const std::uint8_t> head);
 
 }  // namespace Jasc

@@ -8,17 +8,8 @@ using namespace PaletteFiles;
 
 namespace PaintNet {
 
-namespace {
-
-// Every line but a ';' comment is a colour.
-std::optional<std::string_view> ColourText(std::string_view line)
-{
-    if (line.front() == ';')
-        return std::nullopt;
-    return line;
-}
-
-}  // namespace
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "Paint.NET's .txt, with each entry's alpha";
 
 bool HasSignature(std::span<const std::uint8_t> head)
 {
@@ -34,10 +25,13 @@ bool LooksLikeOne(std::span<const std::uint8_t> head)
     return HexBytes(Trimmed(line), 4).has_value();
 }
 
+namespace {
+
 PaletteInput Read(const ByteSource& source)
 {
     PaletteInput palette;
-    for (const std::vector<std::uint8_t>& argb : HexColourLines(source, 4, ColourText, "AARRGGBB")) {
+    for (const std::vector<std::uint8_t>& argb :
+         HexColourLines(source, {.bytes = 4, .shape = "AARRGGBB", .comment = ';'})) {
         palette.table.push_back(RGBQUAD{argb[3], argb[2], argb[1], 0});
         palette.alpha.push_back(argb[0]);
     }
@@ -65,5 +59,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
     }
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"paintnet", Read, Write, ".txt", Help, {.count = true, .alpha = true}, Encoding::Text};
 
 }  // namespace PaintNet

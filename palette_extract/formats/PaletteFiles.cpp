@@ -120,23 +120,20 @@ std::string LineName(std::size_t index)
     return "line " + std::to_string(index + 1);
 }
 
-std::vector<std::vector<std::uint8_t>> HexColourLines(const ByteSource& source, std::size_t count,
-                                                      std::optional<std::string_view> (*colourText)(std::string_view),
-                                                      const char* shape)
+std::vector<std::vector<std::uint8_t>> HexColourLines(const ByteSource& source, const HexColourText& format)
 {
     const std::string text = ReadText(source);
     const std::vector<std::string_view> lines = Lines(text);
     std::vector<std::vector<std::uint8_t>> colours;
     for (std::size_t k = 0; k < lines.size(); ++k) {
-        const std::string_view line = Trimmed(lines[k]);
-        if (line.empty())
+        std::string_view line = Trimmed(lines[k]);
+        if (line.empty() || (format.comment != 0 && line.front() == format.comment))
             continue;
-        const std::optional<std::string_view> colour = colourText(line);
-        if (!colour)
-            continue;
-        std::optional<std::vector<std::uint8_t>> bytes = HexBytes(*colour, count);
+        if (format.prefix != 0 && line.front() == format.prefix)
+            line.remove_prefix(1);
+        std::optional<std::vector<std::uint8_t>> bytes = HexBytes(line, format.bytes);
         if (!bytes)
-            RaiseInvalid(PaletteFile, LineName(k) + " is not \"" + shape + "\"");
+            RaiseInvalid(PaletteFile, LineName(k) + " is not \"" + format.shape + "\"");
         colours.push_back(std::move(*bytes));
         RequireFitsPalette(PaletteFile, colours.size());
     }

@@ -38,12 +38,16 @@ std::optional<RGBQUAD> TakeColour(std::string_view& line);
 std::optional<std::vector<std::uint8_t>> HexBytes(std::string_view text, std::size_t count);
 // "line 3", for the line of index 2.
 std::string LineName(std::size_t index);
-// The colours of a text of one hexadecimal colour of `count` bytes a line.
-// Blank lines are passed over, and so are those that colourText gives none
-// of; the others must be that colour, or the file is refused as not "shape".
-std::vector<std::vector<std::uint8_t>> HexColourLines(const ByteSource& source, std::size_t count,
-                                                      std::optional<std::string_view> (*colourText)(std::string_view),
-                                                      const char* shape);
+// How a text of one hexadecimal colour a line sets its lines out.
+struct HexColourText {
+    std::size_t bytes;  // of each colour
+    const char* shape;  // a colour line as messages name it: "RRGGBB"
+    char comment = 0;   // a line that starts with it is passed over; 0 for none
+    char prefix = 0;    // may stand before a colour; 0 for none
+};
+// The colours of such a text, blank lines passed over; a line that is no
+// colour refuses the file.
+std::vector<std::vector<std::uint8_t>> HexColourLines(const ByteSource& source, const HexColourText& text);
 
 // ---- Reading the formats without a header ----
 

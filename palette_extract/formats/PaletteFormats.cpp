@@ -25,7 +25,7 @@ std::optional<PaletteFormat> PaletteFormatNamed(std::string_view name)
 {
     const std::string key = LowerCaseAnsi(std::string(name));
     for (const FormatRow& row : FormatTable)
-        if (row.unit.write != nullptr && row.unit.name == key)
+        if (row.unit->write != nullptr && row.unit->name == key)
             return row.kind;
     return std::nullopt;
 }
@@ -34,8 +34,8 @@ std::string PaletteFormatNames()
 {
     std::string names;
     for (const FormatRow& row : FormatTable)
-        if (row.unit.write != nullptr)
-            names += (names.empty() ? "" : ", ") + std::string(row.unit.name);
+        if (row.unit->write != nullptr)
+            names += (names.empty() ? "" : ", ") + std::string(row.unit->name);
     return names;
 }
 
@@ -53,12 +53,12 @@ std::string PaletteFormatHelp()
 {
     std::string help;
     for (const FormatRow& row : FormatTable) {
-        if (row.unit.write == nullptr)
+        if (row.unit->write == nullptr)
             continue;
-        std::string label = std::string(row.unit.name) + (row.kind == DefaultPaletteFormat ? " (default)" : "") + ":";
+        std::string label = std::string(row.unit->name) + (row.kind == DefaultPaletteFormat ? " (default)" : "") + ":";
         label.resize(std::max(label.size() + 1, NameColumnWidth), ' ');
         help += std::string(FormatIndent) + label;
-        for (const char c : row.unit.help)
+        for (const char c : row.unit->help)
             help +=
                 c == '\n' ? "\n" + std::string(FormatIndent) + std::string(NameColumnWidth, ' ') : std::string(1, c);
         help += '\n';

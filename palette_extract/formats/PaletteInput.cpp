@@ -35,7 +35,7 @@ const FormatUnit& UnitOf(InputKind kind)
                                   [kind](const FormatRow& each) { return each.kind == kind; });
     if (row == FormatTable.end())
         throw Exception("no file format of kind " + std::to_string(static_cast<int>(kind)));
-    return row->unit;
+    return *row->unit;
 }
 
 const char* InputKindName(InputKind kind)

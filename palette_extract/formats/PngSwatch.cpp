@@ -57,6 +57,16 @@ std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw)
 
 namespace PngSwatch {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "an indexed PNG of one pixel per entry, whose\n"
+                                  "table is the palette, with each entry's alpha";
+
+namespace {
+
+// One row of one pixel per entry for a squareSide of 0; else squares of
+// that side, 16 to a row, the cells past the last entry of index 0. Entries
+// that are not opaque go to a tRNS chunk. Raises Exception for a palette of
+// no entries, which PLTE cannot hold.
 std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout)
 {
     const unsigned squareSide = layout.squareSide;
@@ -109,5 +119,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout)
     AppendChunk(png, "IEND", {});
     return png;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"png", ReadPngPalette, Write, ".png", Help, {.count = true, .alpha = true}};
 
 }  // namespace PngSwatch

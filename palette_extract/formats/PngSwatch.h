@@ -15,18 +15,7 @@ inline constexpr unsigned MaxSwatchSquareSide = 64;
 
 namespace PngSwatch {
 
-// One row of one pixel per entry for a squareSide of 0; else squares of
-// that side, 16 to a row, the cells past the last entry of index 0. Entries
-// that are not opaque go to a tRNS chunk. Raises Exception for a palette of
-// no entries, which PLTE cannot hold.
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
-
-inline constexpr FormatUnit Unit{.name = "png",
-                                 .read = ReadPngPalette,
-                                 .write = Write,
-                                 .extension = ".png",
-                                 .help = "an indexed PNG of one pixel per entry, whose\n"
-                                         "table is the palette, with each entry's alpha",
-                                 .keeps = {.count = true, .alpha = true}};
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
 
 }  // namespace PngSwatch

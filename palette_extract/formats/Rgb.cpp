@@ -5,6 +5,11 @@
 
 namespace Rgb {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "768 bytes of red, green, blue";
+
+namespace {
+
 PaletteInput Read(const ByteSource& source)
 {
     const std::vector<std::uint8_t> bytes = PaletteFiles::WholeFileOfSize(source, FileSize);
@@ -19,5 +24,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
         PaletteFiles::AppendRedGreenBlue(bytes, entry);
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"rgb", Read, Write, ".rgb", Help};
 
 }  // namespace Rgb

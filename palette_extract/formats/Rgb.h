@@ -6,12 +6,9 @@
 
 namespace Rgb {
 
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
+
 inline constexpr std::uint64_t FileSize = 768;
-
-PaletteInput Read(const ByteSource& source);
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
-
-inline constexpr FormatUnit Unit{
-    .name = "rgb", .read = Read, .write = Write, .extension = ".rgb", .help = "768 bytes of red, green, blue"};
 
 }  // namespace Rgb

@@ -7,6 +7,11 @@
 
 namespace RgbQuad {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "the viewer's 1024-byte palette file";
+
+namespace {
+
 PaletteInput Read(const ByteSource& source)
 {
     const std::vector<std::uint8_t> bytes = PaletteFiles::WholeFileOfSize(source, FileSize);
@@ -21,5 +26,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
     std::copy_n(reinterpret_cast<const std::uint8_t*>(palette.entries.data()), bytes.size(), bytes.begin());
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"rgbquad", Read, Write, ".pal", Help};
 
 }  // namespace RgbQuad

@@ -7,15 +7,9 @@
 
 namespace RgbQuad {
 
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
+
 inline constexpr std::uint64_t FileSize = 1024;
-
-PaletteInput Read(const ByteSource& source);
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
-
-inline constexpr FormatUnit Unit{.name = "rgbquad",
-                                 .read = Read,
-                                 .write = Write,
-                                 .extension = ".pal",
-                                 .help = "the viewer's 1024-byte palette file"};
 
 }  // namespace RgbQuad

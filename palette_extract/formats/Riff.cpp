@@ -11,6 +11,9 @@ using namespace PaletteFiles;
 
 namespace Riff {
 
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "Microsoft RIFF \"PAL \"";
+
 namespace {
 
 constexpr std::uint64_t HeaderSize = 12;  // "RIFF", the size, "PAL "
@@ -22,6 +25,8 @@ bool HasSignature(std::span<const std::uint8_t> head)
 {
     return StartsWith(head, "RIFF") && head.size() >= HeaderSize && std::memcmp(head.data() + 8, "PAL ", 4) == 0;
 }
+
+namespace {
 
 PaletteInput Read(const ByteSource& source)
 {
@@ -78,5 +83,9 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout)
     }
     return bytes;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"riff", Read, Write, ".pal", Help, {.count = true}};
 
 }  // namespace Riff

@@ -7,15 +7,9 @@
 
 namespace Riff {
 
-bool HasSignature(std::span<const std::uint8_t> head);
-PaletteInput Read(const ByteSource& source);
-std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout);
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
 
-inline constexpr FormatUnit Unit{.name = "riff",
-                                 .read = Read,
-                                 .write = Write,
-                                 .extension = ".pal",
-                                 .help = "Microsoft RIFF \"PAL \"",
-                                 .keeps = {.count = true}};
+bool HasSignature(std::span<const std::uint8_t> head);
 
 }  // namespace Riff
