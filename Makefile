@@ -85,10 +85,12 @@ test-deb:
 # by Krita 5.1 through kritarunner, and the palettes written here are loaded
 # by GIMP 2.10, every entry compared: GIMP palettes in batch mode, JASC, ACT,
 # .aco and RIFF through GIMP's Import Palette dialog on an Xvfb display of
-# its own.
+# its own. Then the --compare --html page in headless Chromium, its
+# screenshots at device scales 1 and 2 checked pixel by pixel.
 test-interop: build
-	@scripts/install-deps.sh gimp python3-pil imagemagick krita python3-pyqt5
+	@scripts/install-deps.sh gimp python3-pil imagemagick krita python3-pyqt5 chromium
 	scripts/test-interop.py $(BUILD_DIR)
+	palette_extract/tests/html_report_browser_test.py $(BUILD_DIR)/palette-extract
 
 # Google Benchmark, Pillow, valgrind (for profiling a case) and the XTEST
 # headers (for timing the walk in a real window) are needed only here. The programs alone are built, then bench/compare runs

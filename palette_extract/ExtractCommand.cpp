@@ -4,16 +4,22 @@
 
 #include "AtomicFile.h"
 #include "ByteSource.h"
+#include "DescriptorBudget.h"
 #include "Exceptions.h"
 #include "ExtractInputs.h"
 #include "ExtractOptions.h"
 #include "ExtractReport.h"
 #include "Graphics.h"
+#include "HtmlReport.h"
 #include "Limits.h"
 #include "LoadWalk.h"
 #include "OrderedWork.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
+#include "ProgressLine.h"
+#ifndef _WIN32
+#include "ProcessPool.h"
+#endif
 #include "SysUtils.h"
 #include "UsedColours.h"
 
@@ -57,10 +63,15 @@ void RequireBitmap(PictureKind kind)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
 }
 
+// What the leftover of a killed save is, for the user who meets it in a folder.
+constexpr const char* UnfinishedSave = "an unfinished save, removed by the next save here";
+
 class Command {
 public:
-    Command(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal)
-        : options_(options), out_(out), err_(err), outIsTerminal_(outIsTerminal)
+    // Output and messages go through progress, which clears its line first.
+    Command(const Options& options, ProgressLine& progress, bool outIsTerminal)
+        : options_(options), progress_(progress), out_(progress.Output()), err_(progress.Messages()),
+          outIsTerminal_(outIsTerminal)
     {
     }
 
@@ -86,22 +97,54 @@ private:
     // Binary bytes would garble a terminal and tell the user nothing.
     void RefuseBinaryToTerminal(const std::string& destination) const;
     ReportWriter Report();
-    unsigned Jobs() const { return options_.jobs != 0 ? options_.jobs : UsableProcessorCount(); }
+    // No more than the limit on open files has room for: the output is the same for any number.
+    unsigned Jobs() const
+    {
+        const unsigned asked = options_.jobs != 0 ? options_.jobs : UsableProcessorCount();
+        return static_cast<unsigned>(std::min<std::size_t>(asked, DescriptorBudget::MostWorkers()));
+    }
     // produce for each input on Jobs() workers, consume in the inputs' order.
     // The workers are processes where the system has fork: threads of one
-    // process all wait on its one file table to open and close files.
+    // process all wait on its one file table to open and close files. The
+    // progress line counts each file as it is consumed, here, whoever read it.
     template <class Result>
     void ForEachInput(const std::function<Result(std::size_t)>& produce,
                       const std::function<void(std::size_t, Outcome<Result>&)>& consume)
     {
+        const std::function<void(std::size_t, Outcome<Result>&)> consumeAndCount = [&](std::size_t k,
+                                                                                       Outcome<Result>& outcome) {
+            consume(k, outcome);
+            progress_.FileRead();
+        };
 #ifdef _WIN32
-        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #else
-        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #endif
     }
 
     void ReportFailure(const std::string& name, const std::exception& error);
+    // The leftover of a killed save holds a palette cut anywhere: no table
+    // is taken from it.
+    void RefuseUnfinishedSave(std::size_t input) const
+    {
+        if (inputs_->IsUnfinishedSave(input))
+            throw Exception(UnfinishedSave);
+    }
+    // Load's step for input k. Load stops at the leftover of a killed save
+    // as at any file that it does not read, and the message says what the
+    // file is besides.
+    template <class Result>
+    Result AsLoadReads(std::size_t input, const std::function<Result()>& step) const
+    {
+        if (!inputs_->IsUnfinishedSave(input))
+            return step();
+        try {
+            return step();
+        } catch (const std::exception& error) {
+            throw Exception(error.what() + std::string(": ") + UnfinishedSave);
+        }
+    }
     // Into batch when one is given: outputs into a folder are flushed together.
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch = nullptr);
     void OutputFailed(const std::exception& error);
@@ -130,12 +173,17 @@ private:
     }
     // With one picture file, a palette named after it in the current folder:
     // beside the picture it would stop the viewer's walk of that folder.
+    // Standard input alone goes to standard output, as gzip takes "-": a file
+    // named "-.pal" would be hard to remove.
     std::string DefaultOutput() const
     {
+        if (options_.paths.front() == "-")
+            return "-";
         return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
     }
 
     const Options& options_;
+    ProgressLine& progress_;
     std::ostream& out_;
     std::ostream& err_;
     bool outIsTerminal_;
@@ -162,12 +210,15 @@ std::vector<std::string> Command::Destinations() const
     }
     std::vector<std::string> destinations;
     std::map<std::string, std::string> inputOf;
+    // Names are told apart as the folder's file system tells them: in a
+    // folder that ignores case, X.bmp.gpl and x.bmp.gpl are one file.
+    const bool ignoresCase = NameCaseOfFolder(*options_.output) == NameCase::Ignored;
     for (std::size_t k = 0; k < inputs_->Count(); ++k) {
         const std::string& input = inputs_->Name(k);
         // Within a tree, the palette goes where the picture lies below its PATH.
         const std::string destination =
             JoinPath(*options_.output, inputs_->RelativeName(k) + PaletteFormatExtension(Format()));
-        const auto [earlier, added] = inputOf.emplace(destination, input);
+        const auto [earlier, added] = inputOf.emplace(ignoresCase ? NameWithoutCase(destination) : destination, input);
         if (!added)
             throw UsageError(earlier->second + " and " + input + " would both write " + destination);
         destinations.push_back(destination);
@@ -287,6 +338,7 @@ void Command::Extract()
     AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
     ForEachInput<std::vector<std::uint8_t>>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return EncodePalette(Format(), PaletteOfInput(TableToExtract(k), PaletteName(input)), Layout());
         },
@@ -323,7 +375,7 @@ void Command::Merge()
     ForEachInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            return TableLoadWouldCopy(k);
+            return AsLoadReads<std::vector<RGBQUAD>>(k, [&] { return TableLoadWouldCopy(k); });
         },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
@@ -351,6 +403,7 @@ void Command::List()
         report.Line("[");
     ForEachInput<std::string>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return std::visit(
                 [&](const auto& read) { return options_.json ? ListObject(input, read) : ListLine(input, read); },
@@ -381,16 +434,16 @@ void Command::Compare()
     ReportWriter report = Report();
     if (!OutputsAreNoInputs({report.Destination()}))
         return;
-    struct Group {
-        std::vector<RGBQUAD> table;
-        std::vector<std::string> names;
-    };
-    std::vector<Group> groups;
+    std::vector<TableGroup> groups;
+    std::size_t files = 0;
     // Groups by a hash of their table, so that many different tables cost
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
     ForEachInput<std::vector<RGBQUAD>>(
-        [&](std::size_t k) { return TableOf(inputs_->Read(k)); },
+        [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
+            return TableOf(inputs_->Read(k));
+        },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
@@ -406,33 +459,48 @@ void Command::Compare()
                     groupsByHash.emplace(hash, groups.size());
                     groups.push_back({std::move(table), {inputs_->TakeName(k)}});
                 }
+                ++files;
             } catch (const std::exception& error) {
                 ReportFailure(inputs_->Name(k), error);
             }
         });
-    report.Line(GroupCountLine(groups.size()));
+    const bool html = options_.markup == ReportMarkup::Html;
+    const std::size_t pairs = groups.size() < 2                              ? 0
+                              : options_.comparison == Comparison::EveryPair ? groups.size() * (groups.size() - 1) / 2
+                                                                             : groups.size() - 1;
+    report.Line(html ? HtmlPageStart(groups.size(), files) : GroupCountLine(groups.size()));
     for (std::size_t g = 0; g < groups.size(); ++g)
-        report.Line(GroupLine(g + 1, groups[g].table, groups[g].names));
-    const auto compare = [&](const Group& first, const Group& second) {
-        report.Line(ShownText(first.names.front()) + " and " + ShownText(second.names.front()) + ": " +
-                    Differences(first.table, second.table));
+        report.Line(html ? HtmlGroup(g + 1, groups[g]) : GroupLine(g + 1, groups[g].table, groups[g].names));
+    const auto compare = [&](std::size_t first, std::size_t second) {
+        const TableGroup& one = groups[first];
+        const TableGroup& other = groups[second];
+        report.Line(html ? HtmlPair(first + 1, one, second + 1, other)
+                         : ShownText(one.names.front()) + " and " + ShownText(other.names.front()) + ": " +
+                               Differences(one.table, other.table));
     };
+    if (html)
+        report.Line(HtmlPairsStart(pairs));
     // Pair by pair, so that a batch of many different tables never waits for all of them.
     if (options_.comparison == Comparison::EveryPair) {
         for (std::size_t first = 0; first < groups.size(); ++first)
             for (std::size_t second = first + 1; second < groups.size(); ++second)
-                compare(groups[first], groups[second]);
+                compare(first, second);
     } else if (!groups.empty()) {
         // The earliest of the largest groups, when several are as large.
-        const auto reference = options_.comparison == Comparison::AgainstFirst
-                                   ? groups.begin()
-                                   : std::max_element(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-                                         return a.names.size() < b.names.size();
-                                     });
-        for (auto group = groups.begin(); group != groups.end(); ++group)
+        const std::size_t reference =
+            options_.comparison == Comparison::AgainstFirst
+                ? 0
+                : static_cast<std::size_t>(std::max_element(groups.begin(), groups.end(),
+                                                            [](const TableGroup& a, const TableGroup& b) {
+                                                                return a.names.size() < b.names.size();
+                                                            }) -
+                                           groups.begin());
+        for (std::size_t group = 0; group < groups.size(); ++group)
             if (group != reference)
-                compare(*reference, *group);
+                compare(reference, group);
     }
+    if (html)
+        report.Line(HtmlPageEnd());
     if (options_.failOnDifference && groups.size() > 1)
         failed_ = true;
     report.Finish();
@@ -446,11 +514,13 @@ void Command::Check()
     ForEachInput<bool>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            // The walk's own step, nothing drawn.
-            TPicture picture;
-            TPaletteTable table{};
-            LoadWalkStep(picture, inputs_->Name(k), table);
-            return true;
+            return AsLoadReads<bool>(k, [&] {
+                // The walk's own step, nothing drawn.
+                TPicture picture;
+                TPaletteTable table{};
+                LoadWalkStep(picture, inputs_->Name(k), table);
+                return true;
+            });
         },
         [&](std::size_t k, Outcome<bool>& outcome) {
             const std::string& input = inputs_->Name(k);
@@ -474,11 +544,15 @@ int Command::Run()
     if (options_.mode == Mode::Extract && !OnePictureFile() && !OutputIsFolder())
         throw UsageError("with several inputs or a folder, -o must name an existing folder "
                          "(or give --merge, --list, --compare or --check)");
+    // A pipe for each worker and the file that it reads stay outside what
+    // the walk's folders and the batch's files may keep open.
+    const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
     // Load's walk takes a subfolder as an entry: --merge and --check see it so.
     const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
     inputs_.emplace(options_.paths, paths_,
                     ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
     failed_ = inputs_->Failed();
+    progress_.SetTotal(inputs_->Count());
     switch (options_.mode) {
     case Mode::Extract:
         Extract();
@@ -502,7 +576,7 @@ int Command::Run()
 }  // namespace
 
 int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                      bool outIsTerminal)
+                      bool outIsTerminal, bool errIsTerminal)
 {
     try {
         const Options options = ParseOptions(arguments);
@@ -514,7 +588,12 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
             out << "palette-extract " << PALETTE_EXTRACT_VERSION << '\n';
             return ExitStatus::Success;
         }
-        return Command(options, out, err, outIsTerminal).Run();
+        const bool progressShown = options.progress == ProgressDisplay::Always ||
+                                   (options.progress == ProgressDisplay::OnTerminal && errIsTerminal);
+        // Within the try: a usage error found while running clears the line
+        // before its message.
+        ProgressLine progress(out, err, progressShown, outIsTerminal);
+        return Command(options, progress, outIsTerminal).Run();
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;

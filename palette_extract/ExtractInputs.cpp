@@ -1,12 +1,16 @@
 #include "ExtractInputs.h"
 
+#include "AtomicFile.h"
 #include "Exceptions.h"
 #include "ExtractReport.h"
 #include "LoadWalk.h"
+#include "StreamSource.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <ostream>
 #include <tuple>
 
@@ -44,36 +48,6 @@ FoundPath FindPath(const std::string& path)
     return found;
 }
 
-namespace {
-
-// The whole stream, at most MaxStreamBytes: standard input for "-".
-std::vector<std::uint8_t> ReadStream(const std::string& name)
-{
-    std::FILE* stream = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
-    if (stream == nullptr)
-        RaiseFileOpenError(name, errno);
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> piece(64 << 10);
-    bool tooLong = false;
-    for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), stream)) > 0;) {
-        if (bytes.size() + got > MaxStreamBytes) {
-            tooLong = true;
-            break;
-        }
-        bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
-    }
-    const bool failed = std::ferror(stream) != 0;
-    if (stream != stdin)
-        std::fclose(stream);
-    if (tooLong)
-        throw EReadError("more than " + std::to_string(MaxStreamBytes >> 20) + " MiB in a stream");
-    if (failed)
-        throw EReadError(Messages::StreamReadError);
-    return bytes;
-}
-
-}  // namespace
-
 ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
                              const ExpandRules& rules, std::ostream& err)
 {
@@ -92,65 +66,95 @@ ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::v
             continue;
         }
         walked_.emplace(found[k].identity.device, found[k].identity.file);
-        AddFolder(path, JoinPath(path, "x").size() - 1, rules, err);
+        std::vector<FileIdentity> ancestors = {found[k].identity};
+        AddFolder(path, JoinPath(path, "x").size() - 1, rules, ancestors, err);
     }
 }
 
 void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules,
-                              std::ostream& err)
+                              std::vector<FileIdentity>& ancestors, std::ostream& err)
 {
     const auto notice = [&](const std::string& path, const std::string& what) {
         err << ShownText(path) << ": " << what << '\n';
     };
-    const int result = WalkFolder(folder, [&](const TSearchRec& searchRec, const std::string& entryPath) {
-        // A real subfolder is told by the folder read; a link, or an entry of
-        // a file system that tells nothing, by the file it leads to.
+    // What the folder read tells of one entry, and for a subfolder what it leads to.
+    struct Entry {
+        std::string path;
+        FolderEntry where;
         bool isFolder = false;
         bool isLink = false;
-        FileStatus status;
         int statusError = 0;
+        FileIdentity identity;
+    };
+    std::vector<Entry> entries;
+    int result = 0;
+    try {
+        // The folder is read whole and closed before any subfolder is
+        // opened: a walk of any depth holds one folder search open at a time.
+        result = WalkFolder(folder, [&](const TSearchRec& searchRec, const std::string& entryPath) {
+            // A real subfolder is told by the folder read; a link, or an entry of
+            // a file system that tells nothing, by the file it leads to.
+            Entry entry{entryPath};
+            FileStatus status;
 #ifdef _WIN32
-        // The search tells every folder by its attribute, links to folders too.
-        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder;
+            // The search tells every folder by its attribute, links to folders too.
+            const bool mayBeFolder = searchRec.Kind == EntryKind::Folder;
 #else
-        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder || searchRec.Kind == EntryKind::Unknown;
+            const bool mayBeFolder = searchRec.Kind == EntryKind::Folder || searchRec.Kind == EntryKind::Unknown;
 #endif
-        if ((rules.recursive || rules.skipSubfolders) && mayBeFolder) {
-            statusError = GetFileStatus(entryPath, status);
-            isFolder = searchRec.Kind == EntryKind::Folder || (statusError == 0 && status.isFolder);
-            isLink = isFolder && searchRec.Kind != EntryKind::Folder;
-        }
-        if (isFolder && rules.recursive) {
-            if (isLink && !rules.follow) {
-                notice(entryPath, "a link to a folder, not followed (-L follows it)");
-                return;
+            if ((rules.recursive || rules.skipSubfolders) && mayBeFolder) {
+                entry.statusError = GetFileStatus(entryPath, status);
+                entry.isFolder = searchRec.Kind == EntryKind::Folder || (entry.statusError == 0 && status.isFolder);
+                entry.isLink = entry.isFolder && searchRec.Kind != EntryKind::Folder;
+                entry.identity = status.identity;
             }
-            if (statusError != 0) {
-                notice(entryPath, ShownText(FailureDisplayText(SysErrorMessage(statusError))));
+            // Each entry is opened from its folder, kept open within the
+            // descriptor budget: no walk of the folder's path for each,
+            // however deep it lies.
+            if (!entry.isFolder)
+                entry.where = CurrentEntry(searchRec);
+            entries.push_back(std::move(entry));
+        });
+        for (Entry& entry : entries) {
+            if (entry.isFolder && rules.recursive) {
+                if (entry.isLink && !rules.follow) {
+                    notice(entry.path, "a link to a folder, not followed (-L follows it)");
+                    continue;
+                }
+                if (entry.statusError != 0) {
+                    notice(entry.path, ShownText(FailureDisplayText(SysErrorMessage(entry.statusError))));
+                    failed_ = true;
+                    continue;
+                }
+                // As find -L: a folder reached by two links is read under
+                // each name; only one that holds itself is a loop.
+                if (std::find(ancestors.begin(), ancestors.end(), entry.identity) != ancestors.end()) {
+                    notice(entry.path, "a loop: it leads to a folder above it, skipped");
+                    failed_ = true;
+                    continue;
+                }
+                walked_.emplace(entry.identity.device, entry.identity.file);
+                ancestors.push_back(entry.identity);
+                AddFolder(entry.path, relativeStart, rules, ancestors, err);
+                ancestors.pop_back();
+                continue;
+            }
+            if (entry.isFolder && rules.skipSubfolders) {
+                notice(entry.path, "a folder, skipped (-r reads it)");
                 failed_ = true;
-                return;
+                continue;
             }
-            if (WalksFolder(status.identity)) {
-                notice(entryPath, "a folder read before, skipped (a loop of links)");
-                failed_ = true;
-                return;
-            }
-            walked_.emplace(status.identity.device, status.identity.file);
-            AddFolder(entryPath, relativeStart, rules, err);
-            return;
+            const std::size_t nameStart = entry.path.size() - entry.where.name.size();
+            places_.push_back({std::move(entry.where.folder), nameStart, entry.where.kind, relativeStart});
+            names_.push_back(std::move(entry.path));
         }
-        if (isFolder && rules.skipSubfolders) {
-            notice(entryPath, "a folder, skipped (-r reads it)");
-            failed_ = true;
-            return;
-        }
-        names_.push_back(entryPath);
-        // Each entry is opened from the folder kept open here: no walk
-        // of the folder's path for each, however deep it lies.
-        FolderEntry entry = CurrentEntry(searchRec);
-        places_.push_back(
-            {std::move(entry.folder), names_.back().size() - searchRec.Name.size(), entry.kind, relativeStart});
-    });
+    } catch (const std::bad_alloc&) {
+        // The inputs found so far stay, each with its place.
+        places_.resize(names_.size());
+        notice(folder, ShownText(FailureDisplayText(SysErrorMessage(OutOfMemoryErrorCode()))));
+        failed_ = true;
+        return;
+    }
     if (result != 0) {
         // The window says nothing here; a batch must not take an unreadable folder for an empty one.
         err << ShownText(folder) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
@@ -168,13 +172,19 @@ InputTable ExtractInputs::Read(std::size_t input) const
     RequireReachable(input);
     if (!places_[input].stream)
         return ReadInputTable(names_[input], EntryOf(input));
-    const std::vector<std::uint8_t> bytes =
-        places_[input].streamTaken ? std::vector<std::uint8_t>() : ReadStream(names_[input]);
-    const MemorySource source(bytes);
+    // Standard input named again holds nothing more.
+    if (places_[input].streamTaken)
+        throw EInvalidGraphic("an empty stream");
+    const std::string& name = names_[input];
+    std::FILE* stream = name == "-" ? stdin : OpenFileStream(name, "rb");
+    if (stream == nullptr)
+        RaiseFileOpenError(name, errno);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(stream == stdin ? nullptr : stream, std::fclose);
+    const StreamSource source(stream);
     // A stream has no name to go by: its content alone tells its kind.
     const std::optional<InputKind> kind = DetectInputKind(source, "");
     if (!kind)
-        throw EInvalidGraphic(bytes.empty() ? "an empty stream" : "Unknown palette or picture file");
+        throw EInvalidGraphic(source.Reaches(1) ? "Unknown palette or picture file" : "an empty stream");
     return ReadPaletteInput(*kind, source);
 }
 
@@ -184,6 +194,12 @@ FolderEntry ExtractInputs::EntryOf(std::size_t input) const
     if (!place.folder)
         return {};
     return {place.folder, names_[input].substr(place.nameStart), place.kind};
+}
+
+bool ExtractInputs::IsUnfinishedSave(std::size_t input) const
+{
+    const InputPlace& place = places_[input];
+    return place.folder && IsUnfinishedSaveName(names_[input].substr(place.nameStart));
 }
 
 void ExtractInputs::RequireReachable(std::size_t input) const

@@ -49,7 +49,7 @@ FoundPath FindPath(const std::string& path);
 struct ExpandRules {
     // Subfolders walked too, depth first, where they come in their folder.
     bool recursive = false;
-    // With recursive: links to folders followed, a folder seen before skipped.
+    // With recursive: links to folders followed, as find -L follows them.
     bool follow = false;
     // Without recursive: a subfolder is skipped with a notice, rather than
     // taken as an entry that Load's walk would stop at.
@@ -82,6 +82,9 @@ public:
     // from, or for a picture file PATH nothing beyond the path.
     FolderEntry EntryOf(std::size_t input) const;
     bool IsStream(std::size_t input) const { return places_[input].stream; }
+    // Whether input k is a folder's entry left by a save that was killed
+    // (UnfinishedSaveName), which the next save into that folder removes.
+    bool IsUnfinishedSave(std::size_t input) const;
     // A PATH that names nothing fails with the system's text, before Load
     // would look at its extension.
     void RequireReachable(std::size_t input) const;
@@ -109,7 +112,9 @@ private:
         bool streamTaken = false;
     };
 
-    void AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules, std::ostream& err);
+    // ancestors: the folders above this one on its path, itself last.
+    void AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules,
+                   std::vector<FileIdentity>& ancestors, std::ostream& err);
 
     std::vector<std::string> names_;
     std::vector<InputPlace> places_;
@@ -117,6 +122,3 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // the folders walked, for loops and for -o
     bool failed_ = false;
 };
-
-// What is read from a stream at the most: a picture or palette file, not a film.
-inline constexpr std::uint64_t MaxStreamBytes = std::uint64_t{256} << 20;

@@ -16,7 +16,8 @@ Writes the colour table of bitmaps as palette files, exactly as the files
 hold it, or lists, compares or checks them. A PATH is a picture file or a
 folder; a folder's entries are taken in the file system's own order, as the
 viewer's Load takes them. A PATH of "-" is standard input, its kind told by
-its content.
+its content, and read only as far as its table where the format allows (a
+PNG, GIF, TGA or bitmap): at most 256 MiB of it are held.
 
 Options:
   -o, --output=FILE
@@ -25,7 +26,8 @@ Options:
                extension added, in the current folder (art/hero.bmp gives
                hero.bmp.pal); run in the picture's own folder, that puts it
                beside the picture, where the next Load or --merge of that
-               folder stops at it. FILE may be a folder to put it in. With
+               folder stops at it. With "-" alone, standard output is the
+               default. FILE may be a folder to put it in. With
                several inputs or a folder, FILE must be an existing folder,
                not one that is read, and gets one palette per input, in
                the same tree of folders with -r; --merge then writes to
@@ -60,8 +62,10 @@ Options:
                the entry that stops Load. A link to a folder is not
                followed. --merge walks one folder, as Load does: no -r.
   -L, --follow
-               With -r: follow links to folders too; a folder met again
-               (a loop) is reported once and skipped.
+               With -r: follow links to folders too, as find -L does: a
+               folder reached through two links is read under each name;
+               a link to a folder above it (a loop) is reported and
+               skipped.
   -j, --jobs=N
                Read N files at a time (1 to 1024); the default is one for
                each core that the process may use. The output, the
@@ -85,8 +89,22 @@ Options:
                different tables give 499,500 comparisons, gigabytes.
   --fail-on-diff
                With --compare: exit status 1 when the tables differ.
+  --html       With --compare: the report as one HTML page that needs
+               nothing from elsewhere, for a browser: each table drawn
+               as the viewer draws it, with its entries as text, and the
+               tables of each pair side by side, the entries that differ
+               outlined on both and listed.
   --check      Load each input as the viewer's Load does, pixels included,
-               and print "ok" or the message that Load would show.
+               and print "ok" or the message that Load would show. Load
+               goes by a file's name, so "-" does not go with it.
+  --progress   Show how far the run has got on standard error even when
+               that is no terminal.
+  --no-progress
+               Never show it. Without either, a run that goes on for
+               more than a second shows one line on a terminal, redrawn
+               in place: the files read (of how many, once the folders
+               are walked), the rate and the time spent. The line is
+               cleared before any message and at the end.
   -h, --help   Print the usage text.
   -V, --version
                Print the version.
@@ -134,6 +152,9 @@ enum LongOnlyOption : int {
     FailOnDiffOption,
     SwatchSizeOption,
     UsedOption,
+    HtmlOption,
+    ProgressOption,
+    NoProgressOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -157,6 +178,9 @@ constexpr option LongOptions[] = {
     {"fail-on-diff", no_argument, nullptr, FailOnDiffOption},
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
     {"used", no_argument, nullptr, UsedOption},
+    {"html", no_argument, nullptr, HtmlOption},
+    {"progress", no_argument, nullptr, ProgressOption},
+    {"no-progress", no_argument, nullptr, NoProgressOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -239,7 +263,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.follow = true;
             break;
         case 'j':
-            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "threads");
+            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "jobs");
             break;
         case 'h':
             options.help = true;
@@ -280,6 +304,15 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case UsedOption:
             options.used = true;
             break;
+        case HtmlOption:
+            options.markup = ReportMarkup::Html;
+            break;
+        case ProgressOption:
+            options.progress = ProgressDisplay::Always;
+            break;
+        case NoProgressOption:
+            options.progress = ProgressDisplay::Never;
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -308,11 +341,14 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     // Load walks one folder, and reads files only.
     if (options.mode == Mode::Merge && options.recursive)
         throw UsageError("--merge walks one folder as Load does: -r does not go with it");
-    if (options.mode == Mode::Merge &&
+    if ((options.mode == Mode::Merge || options.mode == Mode::Check) &&
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
-        throw UsageError("--merge reads files as Load does: standard input (-) does not go with it");
+        throw UsageError(std::string(ModeOption(options.mode)) +
+                         " reads files as Load does: standard input (-) does not go with it");
     if (options.follow && !options.recursive)
         throw UsageError("-L goes with -r only");
+    if (options.markup == ReportMarkup::Html && options.mode != Mode::Compare)
+        throw UsageError("--html goes with --compare only");
     if ((comparisonGiven || options.failOnDifference) && options.mode != Mode::Compare)
         throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
                                                   : "--all-pairs and --against-first go with --compare only");

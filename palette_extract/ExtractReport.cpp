@@ -5,6 +5,7 @@
 #include "Crc32.h"
 #include "Exceptions.h"
 #include "PaletteFormats.h"
+#include "Unicode.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -48,13 +49,12 @@ std::string HeaderKindName(const DibHeader& header)
     return header.version == BitmapHeaderVersion::Core ? "core" : "info";
 }
 
-// The entry's colour, or "none" past the end of a shorter table.
+}  // namespace
+
 std::string ColourTextOrNone(const std::vector<RGBQUAD>& table, std::size_t index)
 {
     return index < table.size() ? ColourText(table[index]) : "none";
 }
-
-}  // namespace
 
 std::string TableDigest(const std::vector<RGBQUAD>& table)
 {
@@ -81,11 +81,19 @@ std::size_t ControlLength(std::string_view text, std::size_t at)
 
 }  // namespace
 
-void AppendShownText(std::string& out, std::string_view text)
+void AppendShownText(std::string& out, std::string_view text, NonUtf8Bytes nonUtf8)
 {
     std::size_t plain = 0;  // the start of the bytes not yet appended
     for (std::size_t at = 0; at < text.size();) {
-        const std::size_t control = ControlLength(text, at);
+        std::size_t control = ControlLength(text, at);
+        if (control == 0 && nonUtf8 == NonUtf8Bytes::Escaped && static_cast<unsigned char>(text[at]) >= 0x80) {
+            const std::size_t length = Utf8SequenceLength(text, at);
+            if (length != 0) {
+                at += length;
+                continue;
+            }
+            control = 1;
+        }
         if (control == 0) {
             ++at;
             continue;
@@ -248,15 +256,22 @@ std::string GroupLine(std::size_t number, const std::vector<RGBQUAD>& table, con
     return line + "\n";
 }
 
+std::vector<std::size_t> DifferingEntries(const std::vector<RGBQUAD>& first, const std::vector<RGBQUAD>& second)
+{
+    std::vector<std::size_t> differing;
+    for (std::size_t k = 0; k < std::max(first.size(), second.size()); ++k)
+        if (k >= first.size() || k >= second.size() || first[k] != second[k])
+            differing.push_back(k);
+    return differing;
+}
+
 std::string Differences(const std::vector<RGBQUAD>& first, const std::vector<RGBQUAD>& second)
 {
     std::string lines;
-    std::size_t count = 0;
-    for (std::size_t k = 0; k < std::max(first.size(), second.size()); ++k) {
+    const std::vector<std::size_t> differing = DifferingEntries(first, second);
+    const std::size_t count = differing.size();
+    for (const std::size_t k : differing) {
         const bool inBoth = k < first.size() && k < second.size();
-        if (inBoth && first[k] == second[k])
-            continue;
-        ++count;
         lines += "    " + std::to_string(k) + ": " + ColourTextOrNone(first, k) + " " + ColourTextOrNone(second, k);
         // The fourth byte is part of the table too; say so when only it differs from the colours.
         if (inBoth && first[k].rgbReserved != second[k].rgbReserved) {

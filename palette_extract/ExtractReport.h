@@ -22,9 +22,11 @@ std::string TableDigest(const std::vector<RGBQUAD>& table);
 // text as the command prints it, so that a name cannot end a line or send
 // the terminal an escape sequence: each byte of a control character (C0,
 // DEL, and the two bytes of a UTF-8 C1) as \xHH, or \t, \n, \r. Every
-// other byte stays as it is.
+// other byte stays as it is, unless nonUtf8 asks for each byte that is not
+// part of UTF-8 as \xHH too, for a page that must be UTF-8.
+enum class NonUtf8Bytes { Kept, Escaped };
 std::string ShownText(std::string_view text);
-void AppendShownText(std::string& out, std::string_view text);
+void AppendShownText(std::string& out, std::string_view text, NonUtf8Bytes nonUtf8 = NonUtf8Bytes::Kept);
 // A failure's text as the failure display gives it, shown as above; only
 // the line break between a system error's two lines stays, since names
 // never reach those.
@@ -46,6 +48,19 @@ std::string ListFailureObject(const std::string& name, const std::string& messag
 // PNG, GIF, PCX or TGA picture; kind, where the table came from, its entries.
 std::string ListLine(const std::string& name, const PaletteInput& input);
 std::string ListObject(const std::string& name, const PaletteInput& input);
+
+// The entry's colour as #RRGGBB, or "none" past the end of a shorter table.
+std::string ColourTextOrNone(const std::vector<RGBQUAD>& table, std::size_t index);
+
+// --compare's group: files whose tables are identical, in the inputs' order.
+struct TableGroup {
+    std::vector<RGBQUAD> table;
+    std::vector<std::string> names;
+};
+
+// The indexes at which two tables differ: all four bytes of an entry count,
+// and an entry that only one of them has differs.
+std::vector<std::size_t> DifferingEntries(const std::vector<RGBQUAD>& first, const std::vector<RGBQUAD>& second);
 
 // --compare: how many different tables there are, then one line per group of
 // files with identical tables (number counts from 1), then, for two groups,

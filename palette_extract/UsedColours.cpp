@@ -185,9 +185,14 @@ PaletteInput IndexedOrTruecolourUsed(InputKind kind, std::vector<std::uint8_t> b
 
 PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
 {
-    constexpr const char* UsedReadsOnly = "--used reads the pixels of PNG, TGA, BMP and GIF pictures only";
     const FileSource file(path, entry);
-    const std::string extension = LowerCaseAnsi(ExtractFileExtension(path));
+    return UsedColoursOf(file, ExtractFileExtension(path));
+}
+
+PaletteInput UsedColoursOf(const ByteSource& file, std::string_view named)
+{
+    constexpr const char* UsedReadsOnly = "--used reads the pixels of PNG, TGA, BMP and GIF pictures only";
+    const std::string extension = LowerCaseAnsi(std::string(named));
     const std::optional<InputKind> kind =
         extension == "bmp" ? std::optional(InputKind::Bitmap) : DetectInputKind(file, extension);
     if (!kind)

@@ -32,6 +32,7 @@ status=0
 wine "$build/palette-extract.exe" --check "$(winepath -w "$check/cut.bmp")" >/dev/null 2>"$check/err" || status=$?
 [ "$status" = 1 ] && grep -q ': Stream read error\.$' "$check/err" || { echo "FAIL: --check gave $status: $(cat "$check/err")" >&2; exit 1; }
 echo "palette-extract.exe: the table on standard output byte for byte, and a bad file's message"
+"$source_dir/palette_extract/tests/wine_names_test.sh" "$build/palette-extract.exe" "$build/make-samples.exe"
 
 echo "== Memory under Wine"
 wine "$build/raster-memory-probe.exe" "$(winepath -w "$check")"

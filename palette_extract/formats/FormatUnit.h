@@ -68,7 +68,8 @@ struct FormatUnit {
 struct FileFacts {
     std::span<const std::uint8_t> head;  // the first bytes, as many as the file has up to DetectionHeadBytes
     std::string_view extension;          // in lower case, without the dot
-    std::uint64_t size = 0;
+    // Its size is asked only by a rule of a size, once its extension
+    // matches: a stream is read to its end for it.
     const ByteSource& source;
 };
 

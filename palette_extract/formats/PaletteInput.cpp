@@ -23,7 +23,7 @@ bool HasOneOf(std::string_view extension, std::string_view extensions)
 
 bool Matches(const DetectionRule& rule, const FileFacts& file)
 {
-    return HasOneOf(file.extension, rule.extensions) && (rule.size == 0 || rule.size == file.size) &&
+    return HasOneOf(file.extension, rule.extensions) && (rule.size == 0 || rule.size == file.source.Size()) &&
            (rule.content == nullptr || rule.content(file));
 }
 
@@ -47,8 +47,7 @@ std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_v
 {
     std::array<std::uint8_t, DetectionHeadBytes> headBytes{};
     const std::string lowered = LowerCaseAnsi(std::string(extension));
-    const FileFacts file{std::span<const std::uint8_t>(headBytes.data(), source.ReadAt(0, headBytes)), lowered,
-                         source.Size(), source};
+    const FileFacts file{std::span<const std::uint8_t>(headBytes.data(), source.ReadAt(0, headBytes)), lowered, source};
     for (const DetectionRule& rule : DetectionOrder)
         if (Matches(rule, file))
             return rule.kind;

@@ -1,15 +1,17 @@
 // Whole trees of pictures: -r and -L, subfolders without -r, streams among
-// the inputs, and -j, whose output must be the same for any number of threads.
+// the inputs, and -j, whose output must be the same for any number of jobs.
 #include "CommandRun.h"
 #include "ExtractCommand.h"
 #include "ExtractOptions.h"
 
+#include "AtomicFile.h"
 #include "BitmapBytes.h"
 #include "SysUtils.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -120,9 +122,10 @@ TEST_F(ExtractTreesTest, OptionsThatDoNotGoTogether)
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--merge", "-r", tree}, "--merge walks one folder as Load does: -r does not go with it"},
         {{"--merge", "-"}, "--merge reads files as Load does: standard input (-) does not go with it"},
+        {{"--check", tree, "-"}, "--check reads files as Load does: standard input (-) does not go with it"},
         {{"--list", "-L", tree}, "-L goes with -r only"},
-        {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 threads, not '0'"},
-        {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 threads, not 'many'"},
+        {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 jobs, not '0'"},
+        {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 jobs, not 'many'"},
     };
     for (const auto& [arguments, message] : cases) {
         const Outcome outcome = RunCommand(arguments);
@@ -148,9 +151,9 @@ TEST_F(ExtractTreesTest, BinaryPalettesAreNotWrittenToATerminal)
     EXPECT_EQ(RunCommand({"-o", "-", picture}, false).out.size(), 1024u);
 }
 
-// The same run with 1 and with many threads: the same bytes out, the same
+// The same run with 1 and with many jobs: the same bytes out, the same
 // messages in the same places, the same status and the same files written.
-TEST_F(ExtractTreesTest, ManyThreadsGiveWhatOneThreadGives)
+TEST_F(ExtractTreesTest, ManyJobsGiveWhatOneJobGives)
 {
     for (int k = 0; k < 120; ++k) {
         const std::string folder = "j/f" + std::to_string(k % 7) + "/";
@@ -187,6 +190,43 @@ TEST_F(ExtractTreesTest, ManyThreadsGiveWhatOneThreadGives)
     EXPECT_EQ(singleFiles.size(), 120u);
 }
 
+// Two inputs whose palettes one -o folder would hold under one name are
+// refused before any palette is written, the first input's too: with the
+// same name always, and with names that differ by case alone where the
+// folder ignores case (every folder on Windows).
+TEST_F(ExtractTreesTest, OutputsThatWouldLandOnOneFileAreRefusedBeforeAnyIsWritten)
+{
+    const std::string output = Path("out");
+    fs::create_directory(output);
+    const bool foldsCase = NameCaseOfFolder(output) == NameCase::Ignored;
+    struct Case {
+        const char* first;
+        const char* second;
+        bool collide;
+    };
+    for (const Case& names : {Case{"col/a/X.bmp", "col/b/X.bmp", true}, Case{"col/a/X.bmp", "col/b/x.bmp", foldsCase},
+                              Case{"col/a/X.bmp", "col/b/Y.bmp", false}}) {
+        SCOPED_TRACE(std::string(names.first) + " and " + names.second);
+        const std::string earlier = Put("col/first.bmp", FourBit(DistinctTable(16, 1)));
+        const std::string first = Put(names.first, FourBit(DistinctTable(16, 2)));
+        const std::string second = Put(names.second, FourBit(DistinctTable(16, 3)));
+        const Outcome run = RunCommand({"-f", "gpl", "-o", output, earlier, first, second});
+        if (names.collide) {
+            const std::string destination = JoinPath(output, ExtractFileName(second) + ".gpl");
+            EXPECT_EQ(run, (Outcome{2, "",
+                                    "palette-extract: " + first + " and " + second + " would both write " +
+                                        destination + "\n" + ShortUsage}));
+            EXPECT_TRUE(fs::is_empty(output));
+        } else {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(std::distance(fs::directory_iterator(output), fs::directory_iterator()), 3);
+        }
+        fs::remove_all(Path("col"));
+        for (const auto& entry : fs::directory_iterator(output))
+            fs::remove(entry.path());
+    }
+}
+
 #ifndef _WIN32
 
 TEST_F(ExtractTreesTest, LinksToFoldersAreFollowedOnlyWithDashLAndALoopIsReportedOnce)
@@ -207,13 +247,59 @@ TEST_F(ExtractTreesTest, LinksToFoldersAreFollowedOnlyWithDashLAndALoopIsReporte
         const Outcome followed = RunCommand({"--check", "-r", follow, tree});
         EXPECT_EQ(followed.status, ExitStatus::FileFailed);
         EXPECT_NE(followed.out.find(JoinPath(link, "e.bmp") + ": ok\n"), std::string::npos);
-        const std::string loopNotice = loop + ": a folder read before, skipped (a loop of links)\n";
-        const std::size_t at = followed.err.find(loopNotice);
-        ASSERT_NE(at, std::string::npos) << followed.err;
-        EXPECT_EQ(followed.err.find(loopNotice, at + 1), std::string::npos);
+        const std::string loopNotice = loop + ": a loop: it leads to a folder above it, skipped\n";
+        EXPECT_EQ(followed.err, loopNotice);
         // Every file of the tree once, the link's file besides.
         EXPECT_EQ(std::count(followed.out.begin(), followed.out.end(), '\n'), 7);
     }
+}
+
+// As find -L walks them: a folder reached by two links is no loop, and is
+// read under each name, the real one too, in whatever order the folder
+// search gives the names; a loop is a folder that holds itself, here
+// through two links that lead into each other.
+TEST_F(ExtractTreesTest, AFolderReachedByTwoLinksIsReadUnderEachNameAndOnlyAFolderAboveItselfIsALoop)
+{
+    Put("top/real/r.bmp", FourBit(DistinctTable(16, 1)));
+    Put("top/real/deeper/d.bmp", FourBit(DistinctTable(16, 2)));
+    fs::create_directories(folder_ / "top" / "a");
+    fs::create_directories(folder_ / "top" / "z");
+    fs::create_directory_symlink("../real", folder_ / "top" / "a" / "shared");
+    fs::create_directory_symlink("../real", folder_ / "top" / "z" / "shared");
+    fs::create_directory_symlink("..", folder_ / "top" / "real" / "deeper" / "up");
+    const std::string top = Path("top");
+
+    const Outcome listed = RunCommand({"--check", "-r", "-L", top});
+    EXPECT_EQ(listed.status, ExitStatus::FileFailed);
+    std::vector<std::string> lines;
+    std::istringstream out(listed.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected;
+    for (const char* through : {"real", "a/shared", "z/shared"}) {
+        const std::string folder = JoinPath(top, through);
+        expected.push_back(JoinPath(folder, "r.bmp") + ": ok");
+        expected.push_back(JoinPath(JoinPath(folder, "deeper"), "d.bmp") + ": ok");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    // The link up is a loop under each of the three names, reported once for each.
+    for (const char* through : {"real", "a/shared", "z/shared"}) {
+        const std::string notice = JoinPath(JoinPath(JoinPath(top, through), "deeper"), "up") +
+                                   ": a loop: it leads to a folder above it, skipped\n";
+        const std::size_t at = listed.err.find(notice);
+        EXPECT_NE(at, std::string::npos) << listed.err;
+        EXPECT_EQ(listed.err.find(notice, at + 1), std::string::npos) << listed.err;
+    }
+    EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 3) << listed.err;
+
+    // Each name gets its palettes in the mirrored tree, the real one among them.
+    fs::create_directories(folder_ / "out");
+    const Outcome extracted = RunCommand({"-r", "-L", "-f", "gpl", "-o", Path("out"), top});
+    EXPECT_EQ(extracted.status, ExitStatus::FileFailed);
+    for (const char* palette : {"real/r.bmp.gpl", "a/shared/r.bmp.gpl", "z/shared/deeper/d.bmp.gpl"})
+        EXPECT_TRUE(fs::is_regular_file(folder_ / "out" / palette)) << palette;
 }
 
 TEST_F(ExtractTreesTest, AFolderThatCannotBeReadIsReportedAndTheRestIsRead)
@@ -258,5 +344,42 @@ TEST_F(ExtractTreesTest, APipeInAFolderIsRefusedAndAPipeNamedDirectlyIsRead)
 }
 
 #endif
+
+}  // namespace
+
+namespace {
+
+// The leftover of a killed save, which the next save into its folder
+// removes: met in a folder, it is named for what it is. Load stops at it
+// as at any file it does not read, so --merge and --check give Load's
+// message with that; the other modes take no table from its cut palette,
+// here a GIMP palette that its content would tell. Named as a PATH, it is
+// a file like any other.
+TEST_F(ExtractTreesTest, TheLeftoverOfAKilledSaveIsNamedForWhatItIs)
+{
+    Put("walk/a.bmp", EightBit(DistinctTable(256)));
+    const std::string text = "GIMP Palette\nName: cut\n1 2 3\tIndex 0\n";
+    const std::string leftover = Put("walk/" + UnfinishedSaveName(0x0123456789ABCDEF), Bytes(text.begin(), text.end()));
+    const std::string walk = Path("walk");
+    fs::create_directories(folder_ / "out");
+    const std::string what = "an unfinished save, removed by the next save here.\n";
+    const std::string loads = leftover + ": Unknown picture file extension (.tmp): " + what;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--check", walk}, loads},
+        {{"--merge", "-o", Path("merged.pal"), walk}, loads},
+        {{"--list", walk}, leftover + ": " + what},
+        {{"--compare", walk}, leftover + ": " + what},
+        {{"-o", Path("out"), walk}, leftover + ": " + what},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Outcome outcome = RunCommand(arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::FileFailed) << arguments.front();
+        EXPECT_EQ(outcome.err, message) << arguments.front();
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "merged.pal"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "out"), fs::directory_iterator()), 1);
+    const Outcome named = RunCommand({"--list", leftover});
+    EXPECT_EQ(named.status, ExitStatus::Success) << named.err;
+}
 
 }  // namespace

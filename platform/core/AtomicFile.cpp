@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 
 #include "AtomicFileSystem.h"
+#include "DescriptorBudget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -133,6 +134,23 @@ Temporary CreateTemporary(const Target& target, std::uint32_t mode)
     return Temporary(std::move(file), target, std::move(name));
 }
 
+// A folder that could not be flushed once the new file had its name: the
+// save is a failure, yet unlike any other the target already holds the new
+// bytes and the old ones are gone, and the message must say so.
+class NameNotFlushed : public CreateFailure {
+    using CreateFailure::CreateFailure;
+};
+
+// Makes the target's new name last through a power cut.
+void FlushNewName(const Target& target)
+{
+    try {
+        SyncFolder(target);
+    } catch (const CreateFailure& failure) {
+        throw NameNotFlushed(failure.errorCode);
+    }
+}
+
 // What the message says was being done: a new file created, an old one
 // replaced, a device or a pipe written into.
 [[noreturn]] void RaiseSaveError(const std::string& path, Target::Kind kind, int errorCode)
@@ -150,6 +168,10 @@ void Raising(const std::string& path, const Target::Kind& kind, Step step)
 {
     try {
         step();
+    } catch (const NameNotFlushed& failure) {
+        throw EFCreateError("The new file is in place as \"" + path +
+                            "\", but its folder could not be flushed to the disk, so it may not survive a power cut. " +
+                            SysErrorMessage(failure.errorCode));
     } catch (const CreateFailure& failure) {
         RaiseSaveError(path, kind, failure.errorCode);
     }
@@ -183,7 +205,9 @@ using namespace AtomicFileSystem;
 //   Windows its attributes and security, which the replacement carries.
 //   Each piece goes to the new file as it comes. The file, then the folder
 //   is flushed, and a failed flush of either fails the save: a power cut
-//   could otherwise undo a save that said it succeeded.
+//   could otherwise undo a save that said it succeeded. The folder's flush
+//   comes after the rename, so its failure says that the new bytes are in
+//   place all the same.
 // - On POSIX every step is taken in the folder opened at the start, so that
 //   whoever may rename a folder on the path cannot send a later step
 //   elsewhere, and no path longer than the caller's is ever built.
@@ -291,7 +315,7 @@ void Save::Commit()
         return WriteInPlace();
     FlushContent();
     TakeTargetsPlace();
-    SyncFolder(target_);
+    FlushNewName(target_);
 }
 
 // A new file that is still unnamed takes the target's name at once, and a
@@ -317,7 +341,9 @@ void Save::TakeTargetsPlace()
 // The file keeps its identity, links and all, but its old bytes are
 // overwritten where they are. The space is reserved first, so that a full
 // disk fails before any old byte changes; after that, only a crash in the
-// middle of the write can leave old and new bytes mixed.
+// middle of the write can leave old and new bytes mixed. A file that this
+// save created (in an append-only folder) has a new name in its folder,
+// which is flushed too.
 void Save::WriteInPlace() const
 {
     const Handle file = OpenInPlace(target_);
@@ -325,6 +351,8 @@ void Save::WriteInPlace() const
     WriteAll(file, pending_);
     SetSize(file, pending_.size());
     Flush(file);
+    if (target_.kind == Target::Kind::Missing)
+        FlushNewName(target_);
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
@@ -368,18 +396,44 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     writer.Commit();
 }
 
-AtomicFileBatch::AtomicFileBatch(FailureHandler failed) : failed_(std::move(failed)), limit_(HeldFilesLimit()) {}
+namespace {
 
-AtomicFileBatch::~AtomicFileBatch() = default;
+// A held file keeps its temporary file open, and its folder when the file
+// before it lies in another.
+constexpr std::size_t DescriptorsOfAHeldFile = 2;
+
+// The budget's descriptors of held files, given back whatever happens.
+struct HeldDescriptors {
+    std::size_t count = 0;
+    ~HeldDescriptors() { DescriptorBudget::Give(count * DescriptorsOfAHeldFile); }
+};
+
+}  // namespace
+
+AtomicFileBatch::AtomicFileBatch(FailureHandler failed) : failed_(std::move(failed)) {}
+
+AtomicFileBatch::~AtomicFileBatch()
+{
+    const HeldDescriptors given{held_.size()};
+    held_.clear();
+}
 
 void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_t> bytes)
 {
+    // With the budget spent, the files held so far take their places and
+    // give theirs back; with nothing left even then, this one is saved alone.
+    bool mayHold = DescriptorBudget::Take(DescriptorsOfAHeldFile);
+    if (!mayHold && !held_.empty()) {
+        Commit();
+        mayHold = DescriptorBudget::Take(DescriptorsOfAHeldFile);
+    }
+    HeldDescriptors taken{mayHold ? 1u : 0u};
     Target::Kind kind = Target::Kind::Missing;
     std::unique_ptr<Save> save;
     Raising(path, kind, [&] {
         save = std::make_unique<Save>(path, kind, held_.empty() ? nullptr : held_.back().save.get());
         save->Append(bytes);
-        if (!save->WaitsForAFlush()) {
+        if (!mayHold || !save->WaitsForAFlush()) {
             save->Commit();
             save.reset();
         }
@@ -387,19 +441,22 @@ void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_
     if (!save)
         return;
     held_.push_back(Held{path, std::move(save)});
-    if (held_.size() >= limit_)
-        Commit();
+    taken.count = 0;
 }
 
 // The file system is flushed once for each folder, which makes every file
 // held whole on the disk before any takes its target's place; then the renames, then each
 // folder's flush, which makes them last. A file whose step fails is
 // reported and the others go on; a folder that cannot be flushed fails
-// every file renamed into it, as it fails a single save.
+// every file renamed into it, as it fails a single save, and says for each
+// that its new bytes are in place.
 void AtomicFileBatch::Commit()
 {
+    // Before held: given back once the files are closed.
+    HeldDescriptors given;
     std::vector<Held> held = std::move(held_);
     held_.clear();
+    given.count = held.size();
     // Runs step for file; a failure is reported, and the file let go.
     const auto attempt = [&](Held& file, const auto& step) {
         try {
@@ -439,8 +496,8 @@ void AtomicFileBatch::Commit()
         if (renamed == held.end())
             continue;
         try {
-            SyncFolder(renamed->save->Where());
-        } catch (const CreateFailure& failure) {
+            FlushNewName(renamed->save->Where());
+        } catch (const NameNotFlushed& failure) {
             for (Held& file : held)
                 if (file.save && file.save->Where().folder == folder)
                     attempt(file, [&] { throw failure; });

@@ -22,8 +22,10 @@
 // an existing one and "Cannot write file "path". " for a device or a pipe,
 // then the system's own reason, when the file cannot be created, written in
 // full, put in place or flushed to the disk with its folder; no temporary
-// file is left behind then. It is an AtomicFileWriter below that is given
-// every byte at once.
+// file is left behind then. A folder that cannot be flushed once the new file
+// has its name fails the save with "The new file is in place as "path", but
+// its folder could not be flushed...", as the old file is gone by then. It
+// is an AtomicFileWriter below that is given every byte at once.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The same replacement for content that comes piece by piece, such as a
@@ -64,9 +66,9 @@ private:
 // batch flushes the file system once for all its files in a folder, renames
 // them, then flushes each folder once. A target that is written in place or through is
 // written at once, as a single save. The files take their targets' places
-// at Commit, or before, whenever the batch holds as many open files as it
-// may; one that a batch dropped without its Commit leaves its target as it
-// was.
+// at Commit, or before, whenever the batch holds as many open files as
+// DescriptorBudget gives it; one that a batch dropped without its Commit
+// leaves its target as it was.
 class AtomicFileBatch {
 public:
     // A failure that comes after Write has returned, at a flush or a rename,
@@ -88,8 +90,7 @@ private:
     };
 
     FailureHandler failed_;
-    std::size_t limit_;  // of files held open
-    std::vector<Held> held_;
+    std::vector<Held> held_;  // each with DescriptorBudget's descriptors
 };
 
 // The name that a save's temporary file has in the target's folder while it

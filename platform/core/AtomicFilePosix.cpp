@@ -372,15 +372,6 @@ bool SyncFileSystem(const Target& target)
     throw CreateFailure(errno);
 }
 
-// Each held file keeps its folder open too, and the rest of the program
-// needs descriptors of its own.
-std::size_t HeldFilesLimit()
-{
-    struct rlimit limit {};
-    const rlim_t open = std::max<rlim_t>(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024, 128);
-    return std::size_t(std::clamp<rlim_t>((open - 64) / 4, 16, 4096));
-}
-
 // A folder opened for its names alone (EBADF) cannot be flushed, and some
 // file systems have nothing to flush (EINVAL); the rename stands there at
 // the system's mercy. Any other failure is the save's.
@@ -406,6 +397,9 @@ Handle OpenInPlace(const Target& target)
     return file;
 }
 
+// The file keeps its old size, and the write extends it: a crash before
+// the write ends then leaves no zeros after the old bytes. A file system
+// that cannot reserve without growing the file gets the growing reservation.
 void Reserve(const Handle& file, std::uint64_t size)
 {
     struct stat status {};
@@ -413,7 +407,9 @@ void Reserve(const Handle& file, std::uint64_t size)
         throw CreateFailure(errno);
     if (off_t(size) <= status.st_size)
         return;
-    const int error = ::posix_fallocate(file.Native(), 0, off_t(size));
+    int error = ::fallocate(file.Native(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0 ? 0 : errno;
+    if (error == EOPNOTSUPP || error == ENOSYS)
+        error = ::posix_fallocate(file.Native(), 0, off_t(size));
     if (error != 0) {
         // Gives back what a partial reservation took; the reservation's own
         // failure is the one to report, so this one's result is not.

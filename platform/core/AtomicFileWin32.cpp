@@ -1,6 +1,6 @@
 // The Windows primitives of the save policy in AtomicFile.cpp: the new file
-// is put in the target's place by ReplaceFileA, which keeps the old file's
-// attributes and security, or by MoveFileExA when there is no old file.
+// is put in the target's place by ReplaceFileW, which keeps the old file's
+// attributes and security, or by MoveFileExW when there is no old file.
 #include "AtomicFileSystem.h"
 
 #include "AtomicFile.h"
@@ -47,7 +47,7 @@ bool SetSizeOf(HANDLE file, LONGLONG size)
 
 // The link count needs the right to read attributes; a device that refuses
 // it is looked at with no access at all. A folder, or a read-only file, is
-// refused as CreateFileA refuses it.
+// refused as CreateFileW refuses it.
 Target LookAt(const std::string& path, const Target*)
 {
     Target target;
@@ -55,8 +55,8 @@ Target LookAt(const std::string& path, const Target*)
     target.folder = ExtractFileDir(path);
     target.name = ExtractFileName(path);
     auto open = [&](DWORD access) {
-        return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return CreateFileW(WideOf(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE probe = open(FILE_READ_ATTRIBUTES);
     if (probe == INVALID_HANDLE_VALUE)
@@ -72,7 +72,7 @@ Target LookAt(const std::string& path, const Target*)
         if (target.kind == Target::Kind::Device)
             return target;
     }
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WideOf(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return target;
     target.attributes = attributes;
@@ -84,21 +84,21 @@ Target LookAt(const std::string& path, const Target*)
 
 Handle OpenThrough(const Target& target)
 {
-    return Handle(CreateFileA(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    return Handle(CreateFileW(WideOf(target.path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 void ForEachName(const Target& target, const std::function<void(const std::string& name)>& visit)
 {
     const std::string& folder = target.folder;
-    WIN32_FIND_DATAA entry;
-    const HANDLE search = FindFirstFileA(JoinPath(folder, ".palette-viewer-*.tmp").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    const HANDLE search = FindFirstFileW(WideOf(JoinPath(folder, ".palette-viewer-*.tmp")).c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
         if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-            visit(entry.cFileName);
-    } while (FindNextFileA(search, &entry));
+            visit(NarrowOf(entry.cFileName));
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
 }
 
@@ -110,12 +110,13 @@ void DeleteIfStale(const Target& target, const std::string& name)
 }
 
 // A file that another program holds open without sharing its deletion
-// cannot be replaced; found before ReplaceFileA, which under Wine leaves a
+// cannot be replaced; found before ReplaceFileW, which under Wine leaves a
 // file of its own behind when it fails that way.
 void CheckReplaceable(const Target& target)
 {
-    const Handle probe(CreateFileA(target.path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const Handle probe(CreateFileW(WideOf(target.path).c_str(), DELETE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::optional<Handle> CreateUnnamed(const Target&, std::uint32_t)
@@ -126,8 +127,8 @@ std::optional<Handle> CreateUnnamed(const Target&, std::uint32_t)
 // No one else may open it while it is being written.
 std::optional<Handle> CreateNamed(const Target& target, const std::string& name, std::uint32_t)
 {
-    const HANDLE file = CreateFileA(JoinPath(target.folder, name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileW(WideOf(JoinPath(target.folder, name)).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE && (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS))
         return std::nullopt;
     return Handle(file);
@@ -140,7 +141,7 @@ bool GiveName(const Handle&, const Target&, const std::string&)
 
 bool TakeIdentity(const Handle&, const Target&)
 {
-    return true;  // ReplaceFileA carries it
+    return true;  // ReplaceFileW carries it
 }
 
 std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, bool)
@@ -158,9 +159,9 @@ void Flush(const Handle& file)
         throw CreateFailure(GetLastError());
 }
 
-// ReplaceFileA gives the new file the replaced one's attributes, security
+// ReplaceFileW gives the new file the replaced one's attributes, security
 // descriptor and creation time. The hidden, system and archive marks are
-// also given beforehand, for the systems whose ReplaceFileA does not.
+// also given beforehand, for the systems whose ReplaceFileW does not.
 void PutInPlace(Handle& file, const std::string& name, const Target& target)
 {
     if (!file.Close())
@@ -169,13 +170,13 @@ void PutInPlace(Handle& file, const std::string& name, const Target& target)
     const bool replacing = target.kind != Target::Kind::Missing;
     const DWORD kept = target.attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE);
     if (replacing && kept != 0)
-        SetFileAttributesA(temporary.c_str(), kept);
+        SetFileAttributesW(WideOf(temporary).c_str(), kept);
     // Again, for a stream during which another program opened the target.
     if (replacing)
         CheckReplaceable(target);
-    const BOOL moved = replacing ? ReplaceFileA(target.path.c_str(), temporary.c_str(), nullptr,
+    const BOOL moved = replacing ? ReplaceFileW(WideOf(target.path).c_str(), WideOf(temporary).c_str(), nullptr,
                                                 REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)
-                                 : MoveFileExA(temporary.c_str(), target.path.c_str(),
+                                 : MoveFileExW(WideOf(temporary).c_str(), WideOf(target.path).c_str(),
                                                MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!moved)
         throw CreateFailure(GetLastError());
@@ -183,7 +184,7 @@ void PutInPlace(Handle& file, const std::string& name, const Target& target)
 
 void RemoveName(const Target& target, const std::string& name)
 {
-    DeleteFileA(JoinPath(target.folder, name).c_str());
+    DeleteFileW(WideOf(JoinPath(target.folder, name)).c_str());
 }
 
 bool SyncFileSystem(const Target&)
@@ -191,18 +192,13 @@ bool SyncFileSystem(const Target&)
     return false;  // each file is flushed by itself
 }
 
-std::size_t HeldFilesLimit()
-{
-    return 1024;
-}
-
-void SyncFolder(const Target&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileA see to it
+void SyncFolder(const Target&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileW see to it
 
 // Another save that writes the file in place holds a lock on all of it; this
 // one waits for that lock, so that of saves at once the last wins whole.
 Handle OpenInPlace(const Target& target)
 {
-    Handle file(CreateFileA(target.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    Handle file(CreateFileW(WideOf(target.path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     OVERLAPPED whole{};
     if (!LockFileEx(file.Native(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole))

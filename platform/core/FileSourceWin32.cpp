@@ -2,6 +2,7 @@
 #include "ByteSource.h"
 
 #include "Exceptions.h"
+#include "SysUtils.h"
 
 #include <algorithm>
 #include <windows.h>
@@ -19,7 +20,7 @@ FileSource::FileSource(const std::string& path)
 {
     // Others may read the picture meanwhile, but not write it. A folder
     // cannot be opened this way and is refused with the system's own text.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE file = CreateFileW(WideOf(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         RaiseFileOpenError(path, static_cast<int>(GetLastError()));

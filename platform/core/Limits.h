@@ -15,6 +15,7 @@
 //   of its size needs, or twice its compressed size, not more (see PngDecoder).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Limits {
@@ -86,8 +87,30 @@ inline constexpr std::uint32_t MaxChunksBeforeTable = 65536;
 // comments and stops a text that would be held whole in memory.
 inline constexpr std::uint64_t MaxPaletteTextBytes = std::uint64_t{1} << 20;
 
+// The most that is read of a stream (standard input, a pipe named as a
+// PATH), whose size nothing tells before it ends: a picture or palette file,
+// not a film. What is read is held in memory, since the readers go back in
+// it; a reader that needs no more than the first bytes (a PNG's table, a
+// bitmap's headers) stops there, so only the files read to their end (a
+// PCX, a palette text) must fit.
+inline constexpr std::uint64_t MaxStreamBytes = std::uint64_t{256} << 20;
+
 // A table of more entries than MaxColorTableEntries (a TGA map, a RIFF or
 // text palette of more) is refused rather than cut: the palette files hold
 // 256 at most, and a silent cut would lose colours.
+
+// ---- open descriptors (DescriptorBudget). A login's soft limit is often
+// 1,024 and may be as low as 256; a tree holds any number of folders. ----
+
+// The descriptors of the limit that the budget leaves to what opens files
+// for a moment: standard input, output and error, the file being read, the
+// folder being listed and its copy, a single save's file and folder, and
+// whatever a test harness or the C library holds.
+inline constexpr std::size_t DescriptorsOutsideBudget = 32;
+
+// The largest budget, however high the limit: more folders kept open and
+// more files held by a batch save no time worth the kernel's memory for
+// each open file.
+inline constexpr std::size_t MaxDescriptorBudget = 8192;
 
 }  // namespace Limits

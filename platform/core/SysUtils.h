@@ -2,7 +2,9 @@
 // own path. Paths are byte strings, passed to the system unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +41,23 @@ std::string LowerCaseAnsi(std::string text);
 // program's own module: started through a symbolic link, the link's target.
 std::string ExecutablePath();
 
+// How a program's paths and texts spell what lies outside ASCII on Windows,
+// where the system's names are wide: in the ANSI code page, as the viewer's
+// routines take them, or in UTF-8, which spells every name. A process
+// chooses once, at its start, before any path is used. Elsewhere paths are
+// the system's own bytes and the choice changes nothing.
+enum class NameEncoding {
+    AnsiCodePage,
+    Utf8,
+};
+void UseNameEncoding(NameEncoding encoding);
+NameEncoding CurrentNameEncoding();
+
 // The words of the command line after the program's name. On Windows they
 // come from the wide command line, not from argv: argv holds the ANSI code
-// page's best fit of each word, which may name another file or none.
+// page's best fit of each word, which may name another file or none. In
+// UTF-8 each word is spelt whole; in the ANSI code page as AnsiPathOfWide
+// spells it.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 #ifdef _WIN32
@@ -50,7 +66,29 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // names, is taken instead; where there is none, the path is spelt as nearly
 // as the code page allows, and then names nothing.
 std::string AnsiPathOfWide(const wchar_t* path);
+
+// A path or text in the process's encoding as the wide routines take it,
+// and a wide one back. UTF-8 goes both ways without loss, a lone surrogate
+// of a wide name included (as its three-byte form); the ANSI code page
+// reads and spells as the system's ANSI routines do.
+std::wstring WideOf(const std::string& text);
+std::string NarrowOf(const std::wstring& text);
 #endif
+
+// Opens the file at path as the C library's fopen does, through the wide
+// routine on Windows.
+std::FILE* OpenFileStream(const std::string& path, const char* mode);
+
+// Whether the names of a folder's entries differ by case alone: not on
+// Windows, nor on Linux in a folder that folds case (ext4's or f2fs's
+// casefold, FAT, exFAT).
+enum class NameCase {
+    Sensitive,
+    Ignored,
+};
+NameCase NameCaseOfFolder(const std::string& folder);
+// name as a folder that ignores case compares it: each letter in upper case.
+std::string NameWithoutCase(const std::string& name);
 
 // Makes standard input, output and error pass bytes unchanged. Windows
 // opens them in text mode, which turns every "\n" into "\r\n" and would
@@ -60,6 +98,9 @@ void UseBinaryStandardStreams();
 
 // Whether standard output is a terminal (a console on Windows).
 bool StandardOutputIsTerminal();
+// Whether standard error is a terminal or a console; on Windows the NUL
+// device, which is a character device too, is none.
+bool StandardErrorIsTerminal();
 
 // The processors that this process may run on: its affinity where the
 // system keeps one, at least 1.
@@ -106,23 +147,54 @@ enum class EntryKind {
     Other,  // a pipe, a device or a socket
 };
 
-// A folder held open, so that its entries can be opened by name without the
-// system walking the folder's path again for each of them.
+// A folder whose entries are opened by name: while its descriptor is kept
+// open, the system does not walk the folder's path again for each of them.
+// The descriptors kept are DescriptorBudget's: one given back to make room
+// for others is opened again by the folder's path when next lent.
 class OpenFolder {
 public:
-    // handle: a descriptor that this object closes, or -1 where the system
-    // opens files by path only.
-    OpenFolder(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    // handle: a descriptor of the folder, which this object takes over (kept
+    // within the budget, or closed at once), or -1 where the system opens
+    // files by path only.
+    OpenFolder(std::string path, std::intptr_t handle);
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::intptr_t Handle() const { return handle_; }
+
+    // The folder's handle, kept open for as long as the lease lives; -1 when
+    // the budget has none to spare, the folder can no longer be opened or
+    // the system opens files by path only: the entry is opened by its path
+    // then.
+    class Lease {
+    public:
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        std::intptr_t Handle() const { return handle_; }
+
+    private:
+        friend class OpenFolder;
+        Lease(const OpenFolder* folder, std::intptr_t handle) : folder_(folder), handle_(handle) {}
+
+        const OpenFolder* folder_;  // the folder whose handle is lent, or none
+        std::intptr_t handle_;
+    };
+    // Safe to call from several threads at once.
+    Lease Lend() const;
 
 private:
+    friend struct FolderCache;
+
     std::string path_;
-    std::intptr_t handle_;
+    // The cache's, under its lock: the descriptor kept open or -1, the
+    // leases that use it, and the neighbours in the order of use.
+    mutable std::intptr_t handle_ = -1;
+    mutable std::size_t lent_ = 0;
+    mutable const OpenFolder* older_ = nullptr;
+    mutable const OpenFolder* newer_ = nullptr;
 };
 
 // A file named within an open folder, with the kind that the folder read gave it.

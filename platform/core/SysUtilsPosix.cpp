@@ -1,15 +1,26 @@
 // Folder search and the executable's path on POSIX systems.
 #include "SysUtils.h"
 
+#include "Utf8Code.h"
+
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <locale.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <wctype.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <linux/magic.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#endif
 
 const char PathDelim = '/';
 const char* const FolderDelimiters = "/";
@@ -32,11 +43,77 @@ std::vector<std::string> ProgramArguments(int argc, char** argv)
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+// Paths are the system's bytes: there is nothing to choose.
+void UseNameEncoding(NameEncoding) {}
+
+NameEncoding CurrentNameEncoding()
+{
+    return NameEncoding::Utf8;
+}
+
+std::FILE* OpenFileStream(const std::string& path, const char* mode)
+{
+    return std::fopen(path.c_str(), mode);
+}
+
+NameCase NameCaseOfFolder(const std::string& folder)
+{
+#ifdef __linux__
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return NameCase::Sensitive;
+        // A casefold folder of ext4 or f2fs carries the mark; FAT and exFAT
+        // fold every name of the volume.
+#ifndef FS_CASEFOLD_FL
+    constexpr int FS_CASEFOLD_FL = 0x40000000;
+#endif
+    constexpr long ExfatMagic = 0x2011BAB0;
+    int flags = 0;
+    struct statfs system {};
+    const bool folds = (::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0) ||
+                       (::fstatfs(descriptor, &system) == 0 &&
+                        (system.f_type == MSDOS_SUPER_MAGIC || static_cast<long>(system.f_type) == ExfatMagic));
+    ::close(descriptor);
+    return folds ? NameCase::Ignored : NameCase::Sensitive;
+#else
+    (void)folder;
+    return NameCase::Sensitive;
+#endif
+}
+
+std::string NameWithoutCase(const std::string& name)
+{
+    // The letters of UTF-8 through the C library's Unicode tables; a byte
+    // that is no part of UTF-8 stays as it is.
+    static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    std::string out;
+    for (std::size_t k = 0; k < name.size();) {
+        std::uint32_t code = 0;
+        const std::size_t length = Utf8CodeAt(name, k, code);
+        if (length == 0) {
+            out += name[k++];
+            continue;
+        }
+        if (unicode != locale_t{})
+            code = static_cast<std::uint32_t>(::towupper_l(static_cast<wint_t>(code), unicode));
+        else if (code < 0x80)
+            code = static_cast<std::uint32_t>(std::toupper(static_cast<int>(code)));
+        AppendUtf8Code(out, code);
+        k += length;
+    }
+    return out;
+}
+
 void UseBinaryStandardStreams() {}
 
 bool StandardOutputIsTerminal()
 {
     return ::isatty(STDOUT_FILENO) != 0;
+}
+
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) != 0;
 }
 
 unsigned UsableProcessorCount()
@@ -58,12 +135,6 @@ int GetFileStatus(const std::string& path, FileStatus& status)
     status.isFolder = S_ISDIR(found.st_mode);
     status.isRegularFile = S_ISREG(found.st_mode);
     return 0;
-}
-
-OpenFolder::~OpenFolder()
-{
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_));
 }
 
 struct SearchHandle {

@@ -125,4 +125,18 @@ TEST(FolderSearch, AnEntryOpensFromItsFolderAfterTheSearchAndItsPathHaveGone)
     }
 }
 
+// A folder of the build machine's own (tmpfs or ext4 without casefold) tells
+// names apart by case; where a folder folds case, UTF-8 letters compare in
+// upper case and other bytes as they are.
+TEST(NameCase, AnOrdinaryFolderTellsCaseAndFoldedNamesCompareInUpperCase)
+{
+    TemporaryFolder folder;
+    EXPECT_EQ(NameCaseOfFolder(folder.Path().string()), NameCase::Sensitive);
+    EXPECT_EQ(NameCaseOfFolder((folder / "missing").string()), NameCase::Sensitive);
+    EXPECT_EQ(NameWithoutCase("x.bmp.gpl"), "X.BMP.GPL");
+    EXPECT_EQ(NameWithoutCase("\xcf\x89mega"), "\xce\xa9MEGA");          // omega, small and capital
+    EXPECT_EQ(NameWithoutCase("\xd0\xbf\xd0\xb0"), "\xd0\x9f\xd0\x90");  // Cyrillic pa
+    EXPECT_EQ(NameWithoutCase("a\xff\xc3"), "A\xff\xc3");                // no UTF-8: kept
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "SysUtils.h"
 
+#include "AtomicFile.h"
+
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,64 @@ TEST(AnsiPathOfWide, APathThatNamesNothingStillNamesNothing)
     const std::wstring path = folder.Path().wstring() + L"\\\u753b\u50cf.bmp";
     FileStatus status;
     EXPECT_NE(GetFileStatus(AnsiPathOfWide(path.c_str()), status), 0);
+}
+
+// Sets the process's name encoding for one test and puts the viewer's back.
+class Utf8NamesTest : public testing::Test {
+protected:
+    Utf8NamesTest() { UseNameEncoding(NameEncoding::Utf8); }
+    ~Utf8NamesTest() override { UseNameEncoding(NameEncoding::AnsiCodePage); }
+};
+
+// Every wide name has a UTF-8 spelling that gives it back, a lone surrogate
+// (which a Windows name may hold) included, and that spelling opens, lists
+// and writes the file itself: no look-alike of the code page stands in.
+TEST_F(Utf8NamesTest, EveryWideNameIsSpeltAndOpenedAsItself)
+{
+    // Wine keeps its files under UTF-8 names, which hold no lone surrogate.
+    EXPECT_EQ(NarrowOf(std::wstring(L"lone ") + wchar_t(0xD800) + L".bmp"), "lone \xed\xa0\x80.bmp");
+    EXPECT_EQ(WideOf("lone \xed\xa0\x80.bmp"), std::wstring(L"lone ") + wchar_t(0xD800) + L".bmp");
+    const std::pair<std::wstring, std::string> spellings[] = {
+        {L"\u03a9mega.gpl", "\xce\xa9mega.gpl"},                      // Greek: 1252's best fit is O
+        {L"\u043f\u0430\u043b.bmp", "\xd0\xbf\xd0\xb0\xd0\xbb.bmp"},  // Cyrillic
+        {L"emoji \U0001F3A8.bmp", "emoji \xf0\x9f\x8e\xa8.bmp"},      // past U+FFFF: a surrogate pair
+    };
+    TemporaryFolder folder;
+    const std::string folderPath = NarrowOf(folder.Path().wstring());
+    for (const auto& [wide, utf8] : spellings) {
+        EXPECT_EQ(NarrowOf(wide), utf8);
+        EXPECT_EQ(WideOf(utf8), wide);
+        WriteFileAtomically(JoinPath(folderPath, utf8), std::vector<std::uint8_t>{1, 2, 3});
+        const HANDLE made = CreateFileW((folder.Path().wstring() + L"\\" + wide).c_str(), GENERIC_READ, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        EXPECT_NE(made, INVALID_HANDLE_VALUE) << utf8;
+        CloseHandle(made);
+    }
+    // Written through the UTF-8 name, found by the search under the same name.
+    std::vector<std::string> found;
+    TSearchRec searchRec;
+    ASSERT_EQ(FindFirst(JoinPath(folderPath, "*.*"), faAnyFile, searchRec), 0);
+    do {
+        if (searchRec.Name != "." && searchRec.Name != "..")
+            found.push_back(searchRec.Name);
+    } while (FindNext(searchRec) == 0);
+    FindClose(searchRec);
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> expected;
+    for (const auto& spelling : spellings)
+        expected.push_back(spelling.second);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
+    // A byte that is no UTF-8 reads as a character that names no such file.
+    EXPECT_EQ(WideOf("a\xff.bmp"), L"a\ufffd.bmp");
+}
+
+TEST_F(Utf8NamesTest, NamesWithoutCaseAreTheirUpperCase)
+{
+    EXPECT_EQ(NameCaseOfFolder("C:\\"), NameCase::Ignored);
+    EXPECT_EQ(NameWithoutCase("x.bmp.gpl"), NameWithoutCase("X.BMP.gpl"));
+    EXPECT_EQ(NameWithoutCase("\xcf\x89mega"), NameWithoutCase("\xce\xa9MEGA"));  // omega, small and capital
+    EXPECT_NE(NameWithoutCase("\xce\xa9mega"), NameWithoutCase("Omega"));
 }
 
 }  // namespace
