@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "ByteSource.h"
+#include "DescriptorBudget.h"
 #include "Exceptions.h"
 #include "ExtractInputs.h"
 #include "ExtractOptions.h"
@@ -15,6 +16,10 @@
 #include "OrderedWork.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
+#include "ProgressLine.h"
+#ifndef _WIN32
+#include "ProcessPool.h"
+#endif
 #include "SysUtils.h"
 #include "UsedColours.h"
 
@@ -63,8 +68,10 @@ constexpr const char* UnfinishedSave = "an unfinished save, removed by the next 
 
 class Command {
 public:
-    Command(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal)
-        : options_(options), out_(out), err_(err), outIsTerminal_(outIsTerminal)
+    // Output and messages go through progress, which clears its line first.
+    Command(const Options& options, ProgressLine& progress, bool outIsTerminal)
+        : options_(options), progress_(progress), out_(progress.Output()), err_(progress.Messages()),
+          outIsTerminal_(outIsTerminal)
     {
     }
 
@@ -90,18 +97,29 @@ private:
     // Binary bytes would garble a terminal and tell the user nothing.
     void RefuseBinaryToTerminal(const std::string& destination) const;
     ReportWriter Report();
-    unsigned Jobs() const { return options_.jobs != 0 ? options_.jobs : UsableProcessorCount(); }
+    // No more than the limit on open files has room for: the output is the same for any number.
+    unsigned Jobs() const
+    {
+        const unsigned asked = options_.jobs != 0 ? options_.jobs : UsableProcessorCount();
+        return static_cast<unsigned>(std::min<std::size_t>(asked, DescriptorBudget::MostWorkers()));
+    }
     // produce for each input on Jobs() workers, consume in the inputs' order.
     // The workers are processes where the system has fork: threads of one
-    // process all wait on its one file table to open and close files.
+    // process all wait on its one file table to open and close files. The
+    // progress line counts each file as it is consumed, here, whoever read it.
     template <class Result>
     void ForEachInput(const std::function<Result(std::size_t)>& produce,
                       const std::function<void(std::size_t, Outcome<Result>&)>& consume)
     {
+        const std::function<void(std::size_t, Outcome<Result>&)> consumeAndCount = [&](std::size_t k,
+                                                                                       Outcome<Result>& outcome) {
+            consume(k, outcome);
+            progress_.FileRead();
+        };
 #ifdef _WIN32
-        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #else
-        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #endif
     }
 
@@ -165,6 +183,7 @@ private:
     }
 
     const Options& options_;
+    ProgressLine& progress_;
     std::ostream& out_;
     std::ostream& err_;
     bool outIsTerminal_;
@@ -525,11 +544,15 @@ int Command::Run()
     if (options_.mode == Mode::Extract && !OnePictureFile() && !OutputIsFolder())
         throw UsageError("with several inputs or a folder, -o must name an existing folder "
                          "(or give --merge, --list, --compare or --check)");
+    // A pipe for each worker and the file that it reads stay outside what
+    // the walk's folders and the batch's files may keep open.
+    const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
     // Load's walk takes a subfolder as an entry: --merge and --check see it so.
     const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
     inputs_.emplace(options_.paths, paths_,
                     ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
     failed_ = inputs_->Failed();
+    progress_.SetTotal(inputs_->Count());
     switch (options_.mode) {
     case Mode::Extract:
         Extract();
@@ -553,7 +576,7 @@ int Command::Run()
 }  // namespace
 
 int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                      bool outIsTerminal)
+                      bool outIsTerminal, bool errIsTerminal)
 {
     try {
         const Options options = ParseOptions(arguments);
@@ -565,7 +588,12 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
             out << "palette-extract " << PALETTE_EXTRACT_VERSION << '\n';
             return ExitStatus::Success;
         }
-        return Command(options, out, err, outIsTerminal).Run();
+        const bool progressShown = options.progress == ProgressDisplay::Always ||
+                                   (options.progress == ProgressDisplay::OnTerminal && errIsTerminal);
+        // Within the try: a usage error found while running clears the line
+        // before its message.
+        ProgressLine progress(out, err, progressShown, outIsTerminal);
+        return Command(options, progress, outIsTerminal).Run();
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;

@@ -74,8 +74,10 @@ Options:
                the entry that stops Load. A link to a folder is not
                followed. --merge walks one folder, as Load does: no -r.
   -L, --follow
-               With -r: follow links to folders too; a folder met again
-               (a loop) is reported once and skipped.
+               With -r: follow links to folders too, as find -L does: a
+               folder reached through two links is read under each name;
+               a link to a folder above it (a loop) is reported and
+               skipped.
   -j, --jobs=N
                Read N files at a time (1 to 1024); the default is one for
                each core that the process may use. The output, the
@@ -107,6 +109,14 @@ Options:
   --check      Load each input as the viewer's Load does, pixels included,
                and print "ok" or the message that Load would show. Load
                goes by a file's name, so "-" does not go with it.
+  --progress   Show how far the run has got on standard error even when
+               that is no terminal.
+  --no-progress
+               Never show it. Without either, a run that goes on for
+               more than a second shows one line on a terminal, redrawn
+               in place: the files read (of how many, once the folders
+               are walked), the rate and the time spent. The line is
+               cleared before any message and at the end.
   -h, --help   Print the usage text.
   -V, --version
                Print the version.
@@ -166,6 +176,8 @@ enum LongOnlyOption : int {
     SwatchSizeOption,
     UsedOption,
     HtmlOption,
+    ProgressOption,
+    NoProgressOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -190,6 +202,8 @@ constexpr option LongOptions[] = {
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
     {"used", no_argument, nullptr, UsedOption},
     {"html", no_argument, nullptr, HtmlOption},
+    {"progress", no_argument, nullptr, ProgressOption},
+    {"no-progress", no_argument, nullptr, NoProgressOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -272,7 +286,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.follow = true;
             break;
         case 'j':
-            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "threads");
+            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "jobs");
             break;
         case 'h':
             options.help = true;
@@ -315,6 +329,12 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             break;
         case HtmlOption:
             options.markup = ReportMarkup::Html;
+            break;
+        case ProgressOption:
+            options.progress = ProgressDisplay::Always;
+            break;
+        case NoProgressOption:
+            options.progress = ProgressDisplay::Never;
             break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");

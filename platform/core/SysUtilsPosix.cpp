@@ -111,6 +111,11 @@ bool StandardOutputIsTerminal()
     return ::isatty(STDOUT_FILENO) != 0;
 }
 
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
 unsigned UsableProcessorCount()
 {
     cpu_set_t allowed;
@@ -130,12 +135,6 @@ int GetFileStatus(const std::string& path, FileStatus& status)
     status.isFolder = S_ISDIR(found.st_mode);
     status.isRegularFile = S_ISREG(found.st_mode);
     return 0;
-}
-
-OpenFolder::~OpenFolder()
-{
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_));
 }
 
 struct SearchHandle {
