@@ -112,14 +112,18 @@ test-interop: build
 	palette_extract/tests/html_report_browser_test.py $(BUILD_DIR)/palette-extract
 
 # Google Benchmark, Pillow, valgrind (for profiling a case) and the XTEST
-# headers (for timing the walk in a real window) are needed only here. The programs alone are built, then bench/compare runs
+# headers (for timing the walk in a real window) are needed only here, and
+# Wine with the Windows build, for the walk of palette-viewer.exe against a
+# plain Win32 program. The programs alone are built, then bench/compare runs
 # palette-bench and the tools it is set against on one set of generated
 # inputs and prints the table of ratios.
 bench:
 	@scripts/install-deps.sh libbenchmark-dev python3-pil valgrind libxtst-dev
+	@scripts/install-deps.sh --windows-run
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench-programs
-	bench/compare $(BUILD_DIR)
+	$(MAKE) windows
+	bench/compare $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
 # The native 32-bit Windows build, cross-compiled with MinGW-w64 and linked
 # statically: build-win32/palette-viewer.exe needs no DLL beside it.
