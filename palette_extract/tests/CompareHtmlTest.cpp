@@ -309,6 +309,7 @@ TEST_F(CompareHtmlTest, PairsStatusAndOutputAreTheTextReports)
 TEST_F(CompareHtmlTest, ThePageOfTenThousandFilesInFiftyGroupsTakesAFewMegabytes)
 {
     std::vector<std::string> pictures;
+    pictures.reserve(50);
     for (int g = 0; g < 50; ++g)
         pictures.push_back(Put(std::to_string(g) + ".bmp", EightBit(DistinctTable(256, std::uint8_t(g)))));
     std::vector<std::string> arguments = {"--compare", "--html", "-j", "1"};
