@@ -1,7 +1,8 @@
 // Writes the seed corpus of the fuzz targets: small valid files of every
 // kind that each reader accepts, so that fuzzing starts from deep inside the
 // formats instead of having to find "BM" by chance.
-//   make-fuzz-seeds FOLDER   writes FOLDER/bitmap, FOLDER/icon, FOLDER/metafile, FOLDER/palette
+//   make-fuzz-seeds FOLDER   writes FOLDER/bitmap, FOLDER/icon, FOLDER/metafile, FOLDER/palette,
+//                            FOLDER/usedcolours
 #include "BitmapBytes.h"
 #include "BitmapReader.h"
 #include "PaletteFormats.h"
@@ -186,6 +187,32 @@ Seeds PaletteSeeds()
     };
 }
 
+// Pictures whose pixels --used decodes, indexed and truecolour.
+Seeds UsedColoursSeeds()
+{
+    using namespace PaletteImageBytes;
+    const auto table16 = DistinctTable(16);
+    Bytes tga16;
+    for (std::uint16_t k = 0; k < 8; ++k)
+        tga16.U16(static_cast<std::uint16_t>(k * 0x1111));
+    return {
+        {"indexed.png", BuildIndexedPng({.table = table16, .bitDepth = 4, .withTransparency = true})},
+        {"rgba.png", PictureBytes::BuildRgbaPng(3, 2, {0xFF102030, 0x80102030, 0xFF102030, 0, 0xFFFFFFFF, 0x01020304})},
+        {"global.gif", BuildGif({.globalTable = table16, .blocksBeforeImage = {GifExtension(0xF9, {1, 0, 0, 3})}})},
+        {"local.gif", BuildGif({.globalTable = table16, .localTable = DistinctTable(4)})},
+        {"24bit-map.tga", BuildTga({.mapEntries = BlueGreenRed(table16)})},
+        {"16bit-map.tga", BuildTga({.imageType = 9, .firstEntry = 4, .entryBits = 16, .mapEntries = tga16})},
+        {"8bit.bmp",
+         BuildBitmapFile({.width = 5, .height = 3, .colorTable = DistinctTable(256), .pixels = IndexRows(5, 3)})},
+        {"4bit.bmp",
+         BuildBitmapFile(
+             {.width = 3, .height = 1, .bitCount = 4, .colorTable = table16, .pixels = {0x01, 0x2F, 0, 0}})},
+        {"24bit.bmp",
+         BuildBitmapFile(
+             {.width = 2, .height = 2, .bitCount = 24, .pixels = {1, 2, 3, 4, 5, 6, 0, 0, 1, 2, 3, 10, 11, 12, 0, 0}})},
+    };
+}
+
 bool WriteSeeds(const std::filesystem::path& folder, const Seeds& seeds)
 {
     std::filesystem::create_directories(folder);
@@ -211,6 +238,7 @@ int main(int argc, char** argv)
     const std::filesystem::path folder = argv[1];
     const bool written = WriteSeeds(folder / "bitmap", BitmapSeeds()) && WriteSeeds(folder / "icon", IconSeeds()) &&
                          WriteSeeds(folder / "metafile", MetafileSeeds()) &&
-                         WriteSeeds(folder / "palette", PaletteSeeds());
+                         WriteSeeds(folder / "palette", PaletteSeeds()) &&
+                         WriteSeeds(folder / "usedcolours", UsedColoursSeeds());
     return written ? 0 : 1;
 }

@@ -43,7 +43,7 @@ _palette_extract()
             return
             ;;
         -j | --jobs)
-            # A count of threads: nothing to offer.
+            # A count of jobs: nothing to offer.
             return
             ;;
     esac

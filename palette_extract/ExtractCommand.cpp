@@ -15,6 +15,10 @@
 #include "OrderedWork.h"
 #include "PaletteFormats.h"
 #include "PictureColorTable.h"
+#include "ProgressLine.h"
+#ifndef _WIN32
+#include "ProcessPool.h"
+#endif
 #include "SysUtils.h"
 #include "UsedColours.h"
 
@@ -58,10 +62,15 @@ void RequireBitmap(PictureKind kind)
         throw EInvalidOperation(Messages::CanOnlyModifyBitmap);
 }
 
+// What the leftover of a killed save is, for the user who meets it in a folder.
+constexpr const char* UnfinishedSave = "an unfinished save, removed by the next save here";
+
 class Command {
 public:
-    Command(const Options& options, std::ostream& out, std::ostream& err, bool outIsTerminal)
-        : options_(options), out_(out), err_(err), outIsTerminal_(outIsTerminal)
+    // Output and messages go through progress, which clears its line first.
+    Command(const Options& options, ProgressLine& progress, bool outIsTerminal)
+        : options_(options), progress_(progress), out_(progress.Output()), err_(progress.Messages()),
+          outIsTerminal_(outIsTerminal)
     {
     }
 
@@ -90,19 +99,46 @@ private:
     unsigned Jobs() const { return options_.jobs != 0 ? options_.jobs : UsableProcessorCount(); }
     // produce for each input on Jobs() workers, consume in the inputs' order.
     // The workers are processes where the system has fork: threads of one
-    // process all wait on its one file table to open and close files.
+    // process all wait on its one file table to open and close files. The
+    // progress line counts each file as it is consumed, here, whoever read it.
     template <class Result>
     void ForEachInput(const std::function<Result(std::size_t)>& produce,
                       const std::function<void(std::size_t, Outcome<Result>&)>& consume)
     {
+        const std::function<void(std::size_t, Outcome<Result>&)> consumeAndCount = [&](std::size_t k,
+                                                                                       Outcome<Result>& outcome) {
+            consume(k, outcome);
+            progress_.FileRead();
+        };
 #ifdef _WIN32
-        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #else
-        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consume);
+        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #endif
     }
 
     void ReportFailure(const std::string& name, const std::exception& error);
+    // The leftover of a killed save holds a palette cut anywhere: no table
+    // is taken from it.
+    void RefuseUnfinishedSave(std::size_t input) const
+    {
+        if (inputs_->IsUnfinishedSave(input))
+            throw Exception(UnfinishedSave);
+    }
+    // Load's step for input k. Load stops at the leftover of a killed save
+    // as at any file that it does not read, and the message says what the
+    // file is besides.
+    template <class Result>
+    Result AsLoadReads(std::size_t input, const std::function<Result()>& step) const
+    {
+        if (!inputs_->IsUnfinishedSave(input))
+            return step();
+        try {
+            return step();
+        } catch (const std::exception& error) {
+            throw Exception(error.what() + std::string(": ") + UnfinishedSave);
+        }
+    }
     // Into batch when one is given: outputs into a folder are flushed together.
     void Write(const std::string& destination, std::span<const std::uint8_t> bytes, AtomicFileBatch* batch = nullptr);
     void OutputFailed(const std::exception& error);
@@ -131,12 +167,17 @@ private:
     }
     // With one picture file, a palette named after it in the current folder:
     // beside the picture it would stop the viewer's walk of that folder.
+    // Standard input alone goes to standard output, as gzip takes "-": a file
+    // named "-.pal" would be hard to remove.
     std::string DefaultOutput() const
     {
+        if (options_.paths.front() == "-")
+            return "-";
         return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
     }
 
     const Options& options_;
+    ProgressLine& progress_;
     std::ostream& out_;
     std::ostream& err_;
     bool outIsTerminal_;
@@ -291,6 +332,7 @@ void Command::Extract()
     AtomicFileBatch batch([this](const std::exception& error) { OutputFailed(error); });
     ForEachInput<std::vector<std::uint8_t>>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return EncodePalette(Format(), PaletteOfInput(TableToExtract(k), PaletteName(input)), Layout());
         },
@@ -327,7 +369,7 @@ void Command::Merge()
     ForEachInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            return TableLoadWouldCopy(k);
+            return AsLoadReads<std::vector<RGBQUAD>>(k, [&] { return TableLoadWouldCopy(k); });
         },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
@@ -355,6 +397,7 @@ void Command::List()
         report.Line("[");
     ForEachInput<std::string>(
         [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
             const std::string& input = inputs_->Name(k);
             return std::visit(
                 [&](const auto& read) { return options_.json ? ListObject(input, read) : ListLine(input, read); },
@@ -391,7 +434,10 @@ void Command::Compare()
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
     ForEachInput<std::vector<RGBQUAD>>(
-        [&](std::size_t k) { return TableOf(inputs_->Read(k)); },
+        [&](std::size_t k) {
+            RefuseUnfinishedSave(k);
+            return TableOf(inputs_->Read(k));
+        },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
@@ -462,11 +508,13 @@ void Command::Check()
     ForEachInput<bool>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
-            // The walk's own step, nothing drawn.
-            TPicture picture;
-            TPaletteTable table{};
-            LoadWalkStep(picture, inputs_->Name(k), table);
-            return true;
+            return AsLoadReads<bool>(k, [&] {
+                // The walk's own step, nothing drawn.
+                TPicture picture;
+                TPaletteTable table{};
+                LoadWalkStep(picture, inputs_->Name(k), table);
+                return true;
+            });
         },
         [&](std::size_t k, Outcome<bool>& outcome) {
             const std::string& input = inputs_->Name(k);
@@ -495,6 +543,7 @@ int Command::Run()
     inputs_.emplace(options_.paths, paths_,
                     ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
     failed_ = inputs_->Failed();
+    progress_.SetTotal(inputs_->Count());
     switch (options_.mode) {
     case Mode::Extract:
         Extract();
@@ -518,7 +567,7 @@ int Command::Run()
 }  // namespace
 
 int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                      bool outIsTerminal)
+                      bool outIsTerminal, bool errIsTerminal)
 {
     try {
         const Options options = ParseOptions(arguments);
@@ -530,7 +579,12 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
             out << "palette-extract " << PALETTE_EXTRACT_VERSION << '\n';
             return ExitStatus::Success;
         }
-        return Command(options, out, err, outIsTerminal).Run();
+        const bool progressShown = options.progress == ProgressDisplay::Always ||
+                                   (options.progress == ProgressDisplay::OnTerminal && errIsTerminal);
+        // Within the try: a usage error found while running clears the line
+        // before its message.
+        ProgressLine progress(out, err, progressShown, outIsTerminal);
+        return Command(options, progress, outIsTerminal).Run();
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;

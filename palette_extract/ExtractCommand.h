@@ -14,6 +14,7 @@ inline constexpr int UsageError = 2;
 
 // Runs the command on arguments (the program name left out). Reports and
 // palettes for "-" go to out, messages for failed files to err. A binary
-// palette for out is refused when outIsTerminal. Returns the exit status.
+// palette for out is refused when outIsTerminal. When errIsTerminal, a long
+// run shows how far it has got on err. Returns the exit status.
 int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                      bool outIsTerminal = false);
+                      bool outIsTerminal = false, bool errIsTerminal = false);

@@ -1,12 +1,15 @@
 #include "ExtractInputs.h"
 
+#include "AtomicFile.h"
 #include "Exceptions.h"
 #include "ExtractReport.h"
 #include "LoadWalk.h"
+#include "StreamSource.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <ostream>
 #include <tuple>
 
@@ -43,36 +46,6 @@ FoundPath FindPath(const std::string& path)
     found.identity = status.identity;
     return found;
 }
-
-namespace {
-
-// The whole stream, at most MaxStreamBytes: standard input for "-".
-std::vector<std::uint8_t> ReadStream(const std::string& name)
-{
-    std::FILE* stream = name == "-" ? stdin : OpenFileStream(name, "rb");
-    if (stream == nullptr)
-        RaiseFileOpenError(name, errno);
-    std::vector<std::uint8_t> bytes;
-    std::vector<std::uint8_t> piece(64 << 10);
-    bool tooLong = false;
-    for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), stream)) > 0;) {
-        if (bytes.size() + got > MaxStreamBytes) {
-            tooLong = true;
-            break;
-        }
-        bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
-    }
-    const bool failed = std::ferror(stream) != 0;
-    if (stream != stdin)
-        std::fclose(stream);
-    if (tooLong)
-        throw EReadError("more than " + std::to_string(MaxStreamBytes >> 20) + " MiB in a stream");
-    if (failed)
-        throw EReadError(Messages::StreamReadError);
-    return bytes;
-}
-
-}  // namespace
 
 ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
                              const ExpandRules& rules, std::ostream& err)
@@ -168,13 +141,19 @@ InputTable ExtractInputs::Read(std::size_t input) const
     RequireReachable(input);
     if (!places_[input].stream)
         return ReadInputTable(names_[input], EntryOf(input));
-    const std::vector<std::uint8_t> bytes =
-        places_[input].streamTaken ? std::vector<std::uint8_t>() : ReadStream(names_[input]);
-    const MemorySource source(bytes);
+    // Standard input named again holds nothing more.
+    if (places_[input].streamTaken)
+        throw EInvalidGraphic("an empty stream");
+    const std::string& name = names_[input];
+    std::FILE* stream = name == "-" ? stdin : OpenFileStream(name, "rb");
+    if (stream == nullptr)
+        RaiseFileOpenError(name, errno);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(stream == stdin ? nullptr : stream, std::fclose);
+    const StreamSource source(stream);
     // A stream has no name to go by: its content alone tells its kind.
     const std::optional<InputKind> kind = DetectInputKind(source, "");
     if (!kind)
-        throw EInvalidGraphic(bytes.empty() ? "an empty stream" : "Unknown palette or picture file");
+        throw EInvalidGraphic(source.Reaches(1) ? "Unknown palette or picture file" : "an empty stream");
     return ReadPaletteInput(*kind, source);
 }
 
@@ -184,6 +163,12 @@ FolderEntry ExtractInputs::EntryOf(std::size_t input) const
     if (!place.folder)
         return {};
     return {place.folder, names_[input].substr(place.nameStart), place.kind};
+}
+
+bool ExtractInputs::IsUnfinishedSave(std::size_t input) const
+{
+    const InputPlace& place = places_[input];
+    return place.folder && IsUnfinishedSaveName(names_[input].substr(place.nameStart));
 }
 
 void ExtractInputs::RequireReachable(std::size_t input) const

@@ -82,6 +82,9 @@ public:
     // from, or for a picture file PATH nothing beyond the path.
     FolderEntry EntryOf(std::size_t input) const;
     bool IsStream(std::size_t input) const { return places_[input].stream; }
+    // Whether input k is a folder's entry left by a save that was killed
+    // (UnfinishedSaveName), which the next save into that folder removes.
+    bool IsUnfinishedSave(std::size_t input) const;
     // A PATH that names nothing fails with the system's text, before Load
     // would look at its extension.
     void RequireReachable(std::size_t input) const;
@@ -117,6 +120,3 @@ private:
     std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // the folders walked, for loops and for -o
     bool failed_ = false;
 };
-
-// What is read from a stream at the most: a picture or palette file, not a film.
-inline constexpr std::uint64_t MaxStreamBytes = std::uint64_t{256} << 20;

@@ -14,7 +14,8 @@ Writes the colour table of bitmaps as palette files, exactly as the files
 hold it, or lists, compares or checks them. A PATH is a picture file or a
 folder; a folder's entries are taken in the file system's own order, as the
 viewer's Load takes them. A PATH of "-" is standard input, its kind told by
-its content.
+its content, and read only as far as its table where the format allows (a
+PNG, GIF, TGA or bitmap): at most 256 MiB of it are held.
 
 Options:
   -o, --output=FILE
@@ -23,7 +24,8 @@ Options:
                extension added, in the current folder (art/hero.bmp gives
                hero.bmp.pal); run in the picture's own folder, that puts it
                beside the picture, where the next Load or --merge of that
-               folder stops at it. FILE may be a folder to put it in. With
+               folder stops at it. With "-" alone, standard output is the
+               default. FILE may be a folder to put it in. With
                several inputs or a folder, FILE must be an existing folder,
                not one that is read, and gets one palette per input, in
                the same tree of folders with -r; --merge then writes to
@@ -103,7 +105,16 @@ Options:
                tables of each pair side by side, the entries that differ
                outlined on both and listed.
   --check      Load each input as the viewer's Load does, pixels included,
-               and print "ok" or the message that Load would show.
+               and print "ok" or the message that Load would show. Load
+               goes by a file's name, so "-" does not go with it.
+  --progress   Show how far the run has got on standard error even when
+               that is no terminal.
+  --no-progress
+               Never show it. Without either, a run that goes on for
+               more than a second shows one line on a terminal, redrawn
+               in place: the files read (of how many, once the folders
+               are walked), the rate and the time spent. The line is
+               cleared before any message and at the end.
   -h, --help   Print the usage text.
   -V, --version
                Print the version.
@@ -163,6 +174,8 @@ enum LongOnlyOption : int {
     SwatchSizeOption,
     UsedOption,
     HtmlOption,
+    ProgressOption,
+    NoProgressOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -187,6 +200,8 @@ constexpr option LongOptions[] = {
     {"swatch-size", required_argument, nullptr, SwatchSizeOption},
     {"used", no_argument, nullptr, UsedOption},
     {"html", no_argument, nullptr, HtmlOption},
+    {"progress", no_argument, nullptr, ProgressOption},
+    {"no-progress", no_argument, nullptr, NoProgressOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -269,7 +284,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
             options.follow = true;
             break;
         case 'j':
-            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "threads");
+            options.jobs = NumberFrom(optarg, MaxJobs, "-j", "jobs");
             break;
         case 'h':
             options.help = true;
@@ -313,6 +328,12 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case HtmlOption:
             options.markup = ReportMarkup::Html;
             break;
+        case ProgressOption:
+            options.progress = ProgressDisplay::Always;
+            break;
+        case NoProgressOption:
+            options.progress = ProgressDisplay::Never;
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -341,9 +362,10 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     // Load walks one folder, and reads files only.
     if (options.mode == Mode::Merge && options.recursive)
         throw UsageError("--merge walks one folder as Load does: -r does not go with it");
-    if (options.mode == Mode::Merge &&
+    if ((options.mode == Mode::Merge || options.mode == Mode::Check) &&
         std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
-        throw UsageError("--merge reads files as Load does: standard input (-) does not go with it");
+        throw UsageError(std::string(ModeOption(options.mode)) +
+                         " reads files as Load does: standard input (-) does not go with it");
     if (options.follow && !options.recursive)
         throw UsageError("-L goes with -r only");
     if (options.markup == ReportMarkup::Html && options.mode != Mode::Compare)

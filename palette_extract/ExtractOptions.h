@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-// The most threads that -j takes.
+// The most jobs that -j runs at once.
 inline constexpr unsigned MaxJobs = 1024;
 
 // The text that --help prints.
@@ -47,6 +47,14 @@ enum class ReportMarkup {
     Html,  // one page for a browser
 };
 
+// When the line that tells how far a run has got is shown on standard error;
+// the last of --progress and --no-progress holds.
+enum class ProgressDisplay {
+    OnTerminal,  // when standard error is a terminal
+    Always,      // on a pipe or a file too
+    Never,
+};
+
 struct Options {
     Mode mode = Mode::Extract;
     std::optional<std::string> output;
@@ -57,6 +65,7 @@ struct Options {
     // --compare: different tables fail the run.
     bool failOnDifference = false;
     ReportMarkup markup = ReportMarkup::Text;
+    ProgressDisplay progress = ProgressDisplay::OnTerminal;
     // Extraction: the colours that the pixels use, not the stored table.
     bool used = false;
     // -f png: the side of each entry's square; 0 for one pixel per entry.

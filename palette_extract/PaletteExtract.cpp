@@ -19,7 +19,8 @@ int main(int argc, char** argv)
     std::ios::sync_with_stdio(false);
     StandardOutput out;
     ConsoleErrors errors(std::cerr);
-    int status = RunPaletteExtract(ProgramArguments(argc, argv), out.Stream(), std::cerr, StandardOutputIsTerminal());
+    int status = RunPaletteExtract(ProgramArguments(argc, argv), out.Stream(), std::cerr, StandardOutputIsTerminal(),
+                                   StandardErrorIsTerminal());
     if (const int error = out.Close()) {
         std::cerr << "palette-extract: write error: " << SysErrorMessage(error) << '\n';
         if (status == ExitStatus::Success)

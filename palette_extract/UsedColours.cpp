@@ -186,7 +186,12 @@ PaletteInput IndexedOrTruecolourUsed(InputKind kind, std::vector<std::uint8_t> b
 PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
 {
     const FileSource file(path, entry);
-    const std::string extension = LowerCaseAnsi(ExtractFileExtension(path));
+    return UsedColoursOf(file, ExtractFileExtension(path));
+}
+
+PaletteInput UsedColoursOf(const ByteSource& file, std::string_view named)
+{
+    const std::string extension = LowerCaseAnsi(std::string(named));
     const std::optional<InputKind> kind =
         extension == "bmp" ? std::optional(InputKind::Bitmap) : DetectInputKind(file, extension);
     switch (kind.value_or(InputKind::Riff)) {

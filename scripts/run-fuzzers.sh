@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the four reader fuzz targets side by side for the given number of
+# Runs the five reader fuzz targets side by side for the given number of
 # seconds each, from the seed corpus, and reports what each reached.
 #   scripts/run-fuzzers.sh BUILD_DIR SECONDS WORKERS_PER_TARGET
 # Every crash, hang (over 30 s for one input) or memory blow-up (over
@@ -10,7 +10,7 @@ set -euo pipefail
 build_dir=$1
 seconds=$2
 workers=$3
-targets=(bitmap icon metafile palette)
+targets=(bitmap icon metafile palette usedcolours)
 
 cd "$build_dir"
 rm -rf seeds

@@ -107,6 +107,8 @@ done
 [ "$(LINE="palette-extract --format=g" complete_line palette-extract --format = g)" = gpl ] ||
   fail "--format=g completes to: $(LINE="palette-extract --format=g" complete_line palette-extract --format = g)"
 [ "$(complete_line palette-extract --for)" = --format= ] || fail "--for completes to: $(complete_line palette-extract --for)"
+progress=$(complete_line palette-extract --pro; complete_line palette-extract --no-p)
+[ "$progress" = $'--progress\n--no-progress' ] || fail "--pro and --no-p complete to: $progress"
 echo "-f and --format= complete to the formats:" $formats
 
 echo "== The installed viewer, started through its link, walks the installed genew"

@@ -5,6 +5,9 @@
 // the way are stepped over sub-block by sub-block, and no image data is read.
 // The graphic control extension before the first image gives its
 // transparent index, which the blocks are walked for with a global table too.
+// A file that ends before the first image descriptor does is refused, since
+// a local table could have come after: only the trailer ends a GIF with its
+// global table as the last word.
 #include "ImagePalettes.h"
 #include "InputBytes.h"
 #include "Limits.h"
@@ -36,10 +39,13 @@ std::size_t TableEntries(std::uint8_t packed)
     return std::size_t{2} << (packed & 0x07);
 }
 
-std::vector<RGBQUAD> TableAt(const ByteSource& source, std::uint64_t offset, std::uint8_t packed)
+// A table that the file cuts short is refused, saying which.
+std::vector<RGBQUAD> TableAt(const ByteSource& source, std::uint64_t offset, std::uint8_t packed, const char* which)
 {
     const std::size_t entries = TableEntries(packed);
-    const std::vector<std::uint8_t> bytes = ReadRange(source, offset, 3 * entries);
+    std::vector<std::uint8_t> bytes(3 * entries);
+    if (source.ReadAt(offset, bytes) != bytes.size())
+        RaiseInvalid(Gif, std::string("cut short in ") + which);
     return ThreeByteEntries(bytes.data(), entries, ByteOrder::RedFirst);
 }
 
@@ -58,14 +64,18 @@ bool HasGifSignature(std::span<const std::uint8_t> head)
 
 PaletteInput ReadGifPalette(const ByteSource& source)
 {
-    const std::vector<std::uint8_t> screen = ReadRange(source, 0, ScreenDescriptorEnd);
+    std::vector<std::uint8_t> screen(ScreenDescriptorEnd);
+    screen.resize(source.ReadAt(0, screen));
     if (!HasGifSignature(screen))
         RaiseInvalid(Gif, "no GIF87a or GIF89a signature");
+    if (screen.size() < ScreenDescriptorEnd)
+        RaiseInvalid(Gif, "cut short in its logical screen descriptor");
     const std::uint8_t screenPacked = screen[10];
     std::optional<PaletteInput> global;
     std::uint64_t offset = ScreenDescriptorEnd;
     if (HasTable(screenPacked)) {
-        global = PaletteInput{InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked), "global table"};
+        global = PaletteInput{InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked, "its global table"),
+                              "global table"};
         global->tableOffset = ScreenDescriptorEnd;
         offset += 3 * TableEntries(screenPacked);
     }
@@ -116,8 +126,13 @@ PaletteInput ReadGifPalette(const ByteSource& source)
             }
             offset += 1;
         }
-    } catch (const Exception&) {
-        // A global table stands on its own; what follows it only adds transparency.
+    } catch (const EReadError&) {
+        // Where the file ends before the first image's descriptor does, a
+        // local table may have followed, and the global one is not the
+        // picture's for sure.
+        throw ENoColorTable("a GIF cut short before the end of its first image descriptor");
+    } catch (const EInvalidGraphic&) {
+        // A global table stands on its own past blocks that are not GIF's.
         if (global)
             return std::move(*global);
         throw;
@@ -125,7 +140,7 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     // The first image's pixels index its own table: read past the global one, a
     // local table that the file cuts short fails the file.
     if (localOffset) {
-        PaletteInput local{InputKind::Gif, TableAt(source, *localOffset, localPacked),
+        PaletteInput local{InputKind::Gif, TableAt(source, *localOffset, localPacked, "the first image's local table"),
                            "local table of the first image"};
         local.tableOffset = *localOffset;
         return withTransparency(std::move(local));

@@ -6,7 +6,8 @@ namespace InputBytes {
 
 std::vector<std::uint8_t> ReadRange(const ByteSource& source, std::uint64_t offset, std::size_t size)
 {
-    if (offset > source.Size() || size > source.Size() - offset)
+    // Reaches, not the size: a stream is then read only as far as this range.
+    if (offset > UINT64_MAX - size || !source.Reaches(offset + size))
         throw EReadError(Messages::StreamReadError);
     std::vector<std::uint8_t> bytes(size);
     if (source.ReadAt(offset, bytes) != size)

@@ -40,9 +40,13 @@ std::optional<InputKind> KindBySignature(std::span<const std::uint8_t> head)
 }
 
 // Files without a signature that their extension and size name: the raw
-// palette files, whose every byte is an entry.
-std::optional<InputKind> RawPaletteByName(std::string_view extension, std::uint64_t size)
+// palette files, whose every byte is an entry. The size is asked only for
+// their extensions, since a stream is read to its end for it.
+std::optional<InputKind> RawPaletteByName(std::string_view extension, const ByteSource& source)
 {
+    if (extension != "act" && extension != "pal" && extension != "rgb")
+        return std::nullopt;
+    const std::uint64_t size = source.Size();
     if (extension == "act" && (size == RgbFileSize || size == ActWithCountFileSize))
         return InputKind::Act;
     if ((extension == "pal" || extension == "rgb") && size == RgbFileSize)
@@ -100,13 +104,12 @@ std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_v
 {
     std::array<std::uint8_t, 24> headBytes{};  // as long as the longest header looked at: Paint.NET's first line
     const std::span<const std::uint8_t> head(headBytes.data(), source.ReadAt(0, headBytes));
-    const std::uint64_t size = source.Size();
     if (const std::optional<InputKind> kind = KindBySignature(head))
         return kind;
     const std::string lowered = LowerCaseAnsi(std::string(extension));
     // A palette file's name says more than a PCX or TGA header that its first
     // colours happen to resemble.
-    if (const std::optional<InputKind> kind = RawPaletteByName(lowered, size))
+    if (const std::optional<InputKind> kind = RawPaletteByName(lowered, source))
         return kind;
     if (const std::optional<InputKind> kind = SwatchFileByName(lowered, head))
         return kind;
@@ -126,6 +129,7 @@ std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_v
         return InputKind::Gpl;
     if (lowered == "act" || lowered == "pal" || lowered == "rgb")
         return lowered == "act" ? InputKind::Act : InputKind::Rgb;  // of a wrong size: its reader says so
+    const std::uint64_t size = source.Size();
     if (size == RgbQuadFileSize)
         return InputKind::RgbQuad;
     if (size == RgbFileSize)

@@ -83,9 +83,12 @@ bool LooksLikePcxHeader(std::span<const std::uint8_t> head)
 
 PaletteInput ReadPcxPalette(const ByteSource& source)
 {
-    const std::vector<std::uint8_t> header = ReadRange(source, 0, HeaderSize);
+    std::vector<std::uint8_t> header(HeaderSize);
+    header.resize(source.ReadAt(0, header));
     if (!LooksLikePcxHeader(header))
         RaiseInvalid(Pcx, "no PCX header");
+    if (header.size() < HeaderSize)
+        RaiseInvalid(Pcx, "cut short in its 128-byte header");
     const unsigned bits = header[BitsPerPixel];
     const unsigned planes = header[Planes];
     if (planes < 1 || planes > 4)

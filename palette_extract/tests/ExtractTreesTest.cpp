@@ -1,9 +1,10 @@
 // Whole trees of pictures: -r and -L, subfolders without -r, streams among
-// the inputs, and -j, whose output must be the same for any number of threads.
+// the inputs, and -j, whose output must be the same for any number of jobs.
 #include "CommandRun.h"
 #include "ExtractCommand.h"
 #include "ExtractOptions.h"
 
+#include "AtomicFile.h"
 #include "BitmapBytes.h"
 #include "SysUtils.h"
 #include "TemporaryFolder.h"
@@ -122,9 +123,10 @@ TEST_F(ExtractTreesTest, OptionsThatDoNotGoTogether)
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{"--merge", "-r", tree}, "--merge walks one folder as Load does: -r does not go with it"},
         {{"--merge", "-"}, "--merge reads files as Load does: standard input (-) does not go with it"},
+        {{"--check", tree, "-"}, "--check reads files as Load does: standard input (-) does not go with it"},
         {{"--list", "-L", tree}, "-L goes with -r only"},
-        {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 threads, not '0'"},
-        {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 threads, not 'many'"},
+        {{"--list", "-j", "0", tree}, "-j takes 1 to 1024 jobs, not '0'"},
+        {{"--list", "--jobs=many", tree}, "-j takes 1 to 1024 jobs, not 'many'"},
     };
     for (const auto& [arguments, message] : cases) {
         const Outcome outcome = RunCommand(arguments);
@@ -150,9 +152,9 @@ TEST_F(ExtractTreesTest, BinaryPalettesAreNotWrittenToATerminal)
     EXPECT_EQ(RunCommand({"-o", "-", picture}, false).out.size(), 1024u);
 }
 
-// The same run with 1 and with many threads: the same bytes out, the same
+// The same run with 1 and with many jobs: the same bytes out, the same
 // messages in the same places, the same status and the same files written.
-TEST_F(ExtractTreesTest, ManyThreadsGiveWhatOneThreadGives)
+TEST_F(ExtractTreesTest, ManyJobsGiveWhatOneJobGives)
 {
     for (int k = 0; k < 120; ++k) {
         const std::string folder = "j/f" + std::to_string(k % 7) + "/";
@@ -298,5 +300,42 @@ TEST_F(ExtractTreesTest, APipeInAFolderIsRefusedAndAPipeNamedDirectlyIsRead)
 }
 
 #endif
+
+}  // namespace
+
+namespace {
+
+// The leftover of a killed save, which the next save into its folder
+// removes: met in a folder, it is named for what it is. Load stops at it
+// as at any file it does not read, so --merge and --check give Load's
+// message with that; the other modes take no table from its cut palette,
+// here a GIMP palette that its content would tell. Named as a PATH, it is
+// a file like any other.
+TEST_F(ExtractTreesTest, TheLeftoverOfAKilledSaveIsNamedForWhatItIs)
+{
+    Put("walk/a.bmp", EightBit(DistinctTable(256)));
+    const std::string text = "GIMP Palette\nName: cut\n1 2 3\tIndex 0\n";
+    const std::string leftover = Put("walk/" + UnfinishedSaveName(0x0123456789ABCDEF), Bytes(text.begin(), text.end()));
+    const std::string walk = Path("walk");
+    fs::create_directories(folder_ / "out");
+    const std::string what = "an unfinished save, removed by the next save here.\n";
+    const std::string loads = leftover + ": Unknown picture file extension (.tmp): " + what;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--check", walk}, loads},
+        {{"--merge", "-o", Path("merged.pal"), walk}, loads},
+        {{"--list", walk}, leftover + ": " + what},
+        {{"--compare", walk}, leftover + ": " + what},
+        {{"-o", Path("out"), walk}, leftover + ": " + what},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Outcome outcome = RunCommand(arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::FileFailed) << arguments.front();
+        EXPECT_EQ(outcome.err, message) << arguments.front();
+    }
+    EXPECT_FALSE(fs::exists(folder_ / "merged.pal"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_ / "out"), fs::directory_iterator()), 1);
+    const Outcome named = RunCommand({"--list", leftover});
+    EXPECT_EQ(named.status, ExitStatus::Success) << named.err;
+}
 
 }  // namespace

@@ -2,6 +2,9 @@
 // failure reaches the consumer in the order of its input, of the same kind
 // and text, in threads and in worker processes alike.
 #include "OrderedWork.h"
+#ifndef _WIN32
+#include "ProcessPool.h"
+#endif
 
 #include "Exceptions.h"
 

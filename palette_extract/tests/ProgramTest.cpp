@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -35,6 +38,8 @@ struct ProgramOutcome {
     int status = -1;
     std::string out;
     std::string err;
+
+    bool operator==(const ProgramOutcome&) const = default;
 };
 
 std::string Quoted(const std::string& text)
@@ -181,8 +186,10 @@ class ProgramTest : public testing::Test {
 protected:
     // Standard input from the file input, and standard output into the file
     // output when one is given.
+    // Standard error into the file errors when one is given, and then the
+    // outcome's err is empty.
     ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& input = "/dev/null",
-                              const std::string& output = "")
+                              const std::string& output = "", const std::string& errors = "")
     {
         std::string command = Quoted(PALETTE_EXTRACT_PROGRAM);
         for (const std::string& argument : arguments)
@@ -191,7 +198,8 @@ protected:
         command += " >";
         command += Quoted(output.empty() ? (folder_ / "stdout").string() : output);
         command += " 2>";
-        command += Quoted((folder_ / "stderr").string());
+        command += Quoted(errors.empty() ? (folder_ / "stderr").string() : errors);
+        std::filesystem::remove(folder_ / "stderr");
         const int result = std::system(command.c_str());
         ProgramOutcome outcome;
         outcome.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
@@ -244,6 +252,9 @@ TEST_F(ProgramTest, StandardInputIsReadByItsContentUnderTheNameDash)
     EXPECT_EQ(extracted.status, 0) << extracted.err;
     ASSERT_EQ(extracted.out.size(), 1024u);
     EXPECT_EQ(std::memcmp(extracted.out.data(), table.data(), 16 * 4), 0);
+    // Alone and without -o, it goes to standard output too, not to a file "-.pal".
+    EXPECT_EQ(RunProgram({"-"}, picture), extracted);
+    EXPECT_FALSE(fs::exists("-.pal"));
     // Named twice, it is read once, whatever worker takes which.
     const ProgramOutcome twice = RunProgram({"--list", "-j", "2", "-", "-"}, picture);
     EXPECT_EQ(twice.status, 1);
@@ -265,11 +276,19 @@ TEST_F(ProgramTest, ABinaryPaletteForATerminalIsAUsageError)
         folder_.Write("in.bmp", BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = IndexRows(4, 2)}))
             .string();
     const ProgramOutcome refused = RunProgram({"-o", "-", picture}, "/dev/null", ::ptsname(terminal));
+    // Standard input alone, which goes to standard output by default.
+    const ProgramOutcome refusedFromInput = RunProgram({"-"}, picture, ::ptsname(terminal));
+    const ProgramOutcome text = RunProgram({"-f", "gpl", "-"}, picture, ::ptsname(terminal));
     ::close(terminal);
-    EXPECT_EQ(refused.status, 2);
-    EXPECT_NE(refused.err.find("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"),
-              std::string::npos)
-        << refused.err;
+    for (const ProgramOutcome& outcome : {refused, refusedFromInput}) {
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find("will not write a binary palette to a terminal; give -o FILE or send it to a pipe"),
+                  std::string::npos)
+            << outcome.err;
+    }
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_FALSE(fs::exists("-.pal"));
+    EXPECT_FALSE(fs::exists("-.gpl"));
 }
 
 // The README shows no copy of --help, which the manual page carries: what
@@ -456,3 +475,122 @@ TEST_F(ProgramTest, AKilledBatchLeavesNoPartialOutput)
 }
 
 }  // namespace
+
+// Pipes named on the command line, filled late by a thread of the test: the
+// run waits on each, so that it goes on for seconds whatever the machine.
+class LatePipes {
+public:
+    LatePipes(const std::vector<std::string>& paths, std::vector<std::uint8_t> bytes)
+        : paths_(paths), bytes_(std::move(bytes))
+    {
+        for (const std::string& path : paths_)
+            EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    }
+    // The first pipe after first, each next one gap later.
+    void FillFrom(std::chrono::milliseconds first, std::chrono::milliseconds gap)
+    {
+        filler_ = std::thread([this, first, gap] {
+            std::this_thread::sleep_for(first);
+            for (const std::string& path : paths_) {
+                // A reader that never comes fails the test, rather than hangs it.
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                int descriptor = -1;
+                while ((descriptor = ::open(path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+                       std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (descriptor < 0)
+                    return;
+                ::fcntl(descriptor, F_SETFL, 0);
+                const ssize_t written = ::write(descriptor, bytes_.data(), bytes_.size());
+                ::close(descriptor);
+                if (written != static_cast<ssize_t>(bytes_.size()))
+                    return;
+                std::this_thread::sleep_for(gap);
+            }
+        });
+    }
+    void Wait()
+    {
+        if (filler_.joinable())
+            filler_.join();
+    }
+    ~LatePipes() { Wait(); }
+
+private:
+    std::vector<std::string> paths_;
+    std::vector<std::uint8_t> bytes_;
+    std::thread filler_;
+};
+
+// Standard error a terminal, as a user's shell gives it: the line appears
+// once the run has gone on for a second, is redrawn in place, is cleared
+// before the message of a broken file and at the end, and what is left is
+// exactly what the run writes with standard error a file, which gets none
+// of it. The files are read by worker processes: the parent counts them.
+TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndNothingOfItInAFile)
+{
+    const Bytes picture = BuildBitmapFile({.colorTable = DistinctTable(256, 9), .pixels = IndexRows(4, 2)});
+    for (int k = 0; k < 200; ++k)
+        folder_.Write("tree/sub" + std::to_string(k % 4) + "/" + std::to_string(k) + ".bmp", picture);
+    folder_.Write("tree/broken.bmp", Bytes{'B', 'M'});
+    std::vector<std::string> late;
+    for (int k = 0; k < 4; ++k)
+        late.push_back((folder_ / ("late" + std::to_string(k))).string());
+    const std::vector<std::string> arguments = {"--list", "-r",    "-j",   "4", late[0], (folder_ / "tree").string(),
+                                                late[1],  late[2], late[3]};
+    const std::string output = (folder_ / "listing").string();
+
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(::grantpt(terminal), 0);
+    ASSERT_EQ(::unlockpt(terminal), 0);
+    const std::string terminalName = ::ptsname(terminal);
+    // Raw: the bytes arrive as written, no line ending turned into two.
+    const int side = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(side, 0);
+    termios mode{};
+    ASSERT_EQ(::tcgetattr(side, &mode), 0);
+    ::cfmakeraw(&mode);
+    ASSERT_EQ(::tcsetattr(side, TCSANOW, &mode), 0);
+    ProgramOutcome shown;
+    {
+        LatePipes pipes(late, picture);
+        pipes.FillFrom(std::chrono::milliseconds(1200), std::chrono::milliseconds(400));
+        shown = RunProgram(arguments, "/dev/null", output, terminalName);
+    }
+    const auto listed = TemporaryFolder::Read(output);
+    std::string seen;
+    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+    char piece[4096];
+    for (ssize_t got; (got = ::read(terminal, piece, sizeof piece)) > 0;)
+        seen.append(piece, static_cast<std::size_t>(got));
+    ::close(side);
+    ::close(terminal);
+
+    for (const std::string& path : late)
+        std::filesystem::remove(path);
+    ProgramOutcome inFile;
+    {
+        LatePipes pipes(late, picture);
+        pipes.FillFrom(std::chrono::milliseconds(1200), std::chrono::milliseconds(400));
+        inFile = RunProgram(arguments, "/dev/null", output);
+    }
+    EXPECT_EQ(inFile.status, 1);
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(inFile.err, (folder_ / "tree" / "broken.bmp").string() + ": Stream read error.\n");
+    EXPECT_EQ(TemporaryFolder::Read(output), listed);
+
+    static const std::regex drawn("\rpalette-extract: (\\d+) of (\\d+) files, [0-9.]+ files/s, [0-9.]+ s *");
+    static const std::regex cleared("\r +\r");
+    std::vector<int> counts;
+    for (auto match = std::sregex_iterator(seen.begin(), seen.end(), drawn); match != std::sregex_iterator(); ++match) {
+        counts.push_back(std::stoi((*match)[1]));
+        EXPECT_EQ((*match)[2], "205");
+    }
+    EXPECT_GE(counts.size(), 2u) << "redrawn: " << seen;
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end())) << seen;
+    EXPECT_TRUE(std::regex_search(seen, std::regex("\r +\r$"))) << "cleared at the end: " << seen;
+    EXPECT_TRUE(std::regex_search(seen, std::regex("\r +\r" + (folder_ / "tree").string() + "/broken.bmp: ")))
+        << "cleared before the message: " << seen;
+    EXPECT_EQ(std::regex_replace(std::regex_replace(seen, drawn, ""), cleared, ""), inFile.err);
+}

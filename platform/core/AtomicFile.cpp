@@ -133,6 +133,23 @@ Temporary CreateTemporary(const Target& target, std::uint32_t mode)
     return Temporary(std::move(file), target, std::move(name));
 }
 
+// A folder that could not be flushed once the new file had its name: the
+// save is a failure, yet unlike any other the target already holds the new
+// bytes and the old ones are gone, and the message must say so.
+class NameNotFlushed : public CreateFailure {
+    using CreateFailure::CreateFailure;
+};
+
+// Makes the target's new name last through a power cut.
+void FlushNewName(const Target& target)
+{
+    try {
+        SyncFolder(target);
+    } catch (const CreateFailure& failure) {
+        throw NameNotFlushed(failure.errorCode);
+    }
+}
+
 // What the message says was being done: a new file created, an old one
 // replaced, a device or a pipe written into.
 [[noreturn]] void RaiseSaveError(const std::string& path, Target::Kind kind, int errorCode)
@@ -150,6 +167,10 @@ void Raising(const std::string& path, const Target::Kind& kind, Step step)
 {
     try {
         step();
+    } catch (const NameNotFlushed& failure) {
+        throw EFCreateError("The new file is in place as \"" + path +
+                            "\", but its folder could not be flushed to the disk, so it may not survive a power cut. " +
+                            SysErrorMessage(failure.errorCode));
     } catch (const CreateFailure& failure) {
         RaiseSaveError(path, kind, failure.errorCode);
     }
@@ -183,7 +204,9 @@ using namespace AtomicFileSystem;
 //   Windows its attributes and security, which the replacement carries.
 //   Each piece goes to the new file as it comes. The file, then the folder
 //   is flushed, and a failed flush of either fails the save: a power cut
-//   could otherwise undo a save that said it succeeded.
+//   could otherwise undo a save that said it succeeded. The folder's flush
+//   comes after the rename, so its failure says that the new bytes are in
+//   place all the same.
 // - On POSIX every step is taken in the folder opened at the start, so that
 //   whoever may rename a folder on the path cannot send a later step
 //   elsewhere, and no path longer than the caller's is ever built.
@@ -291,7 +314,7 @@ void Save::Commit()
         return WriteInPlace();
     FlushContent();
     TakeTargetsPlace();
-    SyncFolder(target_);
+    FlushNewName(target_);
 }
 
 // A new file that is still unnamed takes the target's name at once, and a
@@ -317,7 +340,9 @@ void Save::TakeTargetsPlace()
 // The file keeps its identity, links and all, but its old bytes are
 // overwritten where they are. The space is reserved first, so that a full
 // disk fails before any old byte changes; after that, only a crash in the
-// middle of the write can leave old and new bytes mixed.
+// middle of the write can leave old and new bytes mixed. A file that this
+// save created (in an append-only folder) has a new name in its folder,
+// which is flushed too.
 void Save::WriteInPlace() const
 {
     const Handle file = OpenInPlace(target_);
@@ -325,6 +350,8 @@ void Save::WriteInPlace() const
     WriteAll(file, pending_);
     SetSize(file, pending_.size());
     Flush(file);
+    if (target_.kind == Target::Kind::Missing)
+        FlushNewName(target_);
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path) : path_(path)
@@ -395,7 +422,8 @@ void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_
 // held whole on the disk before any takes its target's place; then the renames, then each
 // folder's flush, which makes them last. A file whose step fails is
 // reported and the others go on; a folder that cannot be flushed fails
-// every file renamed into it, as it fails a single save.
+// every file renamed into it, as it fails a single save, and says for each
+// that its new bytes are in place.
 void AtomicFileBatch::Commit()
 {
     std::vector<Held> held = std::move(held_);
@@ -439,8 +467,8 @@ void AtomicFileBatch::Commit()
         if (renamed == held.end())
             continue;
         try {
-            SyncFolder(renamed->save->Where());
-        } catch (const CreateFailure& failure) {
+            FlushNewName(renamed->save->Where());
+        } catch (const NameNotFlushed& failure) {
             for (Held& file : held)
                 if (file.save && file.save->Where().folder == folder)
                     attempt(file, [&] { throw failure; });

@@ -22,8 +22,10 @@
 // an existing one and "Cannot write file "path". " for a device or a pipe,
 // then the system's own reason, when the file cannot be created, written in
 // full, put in place or flushed to the disk with its folder; no temporary
-// file is left behind then. It is an AtomicFileWriter below that is given
-// every byte at once.
+// file is left behind then. A folder that cannot be flushed once the new file
+// has its name fails the save with "The new file is in place as "path", but
+// its folder could not be flushed...", as the old file is gone by then. It
+// is an AtomicFileWriter below that is given every byte at once.
 void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> bytes);
 
 // The same replacement for content that comes piece by piece, such as a

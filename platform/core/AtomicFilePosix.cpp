@@ -406,6 +406,9 @@ Handle OpenInPlace(const Target& target)
     return file;
 }
 
+// The file keeps its old size, and the write extends it: a crash before
+// the write ends then leaves no zeros after the old bytes. A file system
+// that cannot reserve without growing the file gets the growing reservation.
 void Reserve(const Handle& file, std::uint64_t size)
 {
     struct stat status {};
@@ -413,7 +416,9 @@ void Reserve(const Handle& file, std::uint64_t size)
         throw CreateFailure(errno);
     if (off_t(size) <= status.st_size)
         return;
-    const int error = ::posix_fallocate(file.Native(), 0, off_t(size));
+    int error = ::fallocate(file.Native(), FALLOC_FL_KEEP_SIZE, 0, off_t(size)) == 0 ? 0 : errno;
+    if (error == EOPNOTSUPP || error == ENOSYS)
+        error = ::posix_fallocate(file.Native(), 0, off_t(size));
     if (error != 0) {
         // Gives back what a partial reservation took; the reservation's own
         // failure is the one to report, so this one's result is not.

@@ -86,6 +86,14 @@ inline constexpr std::uint32_t MaxChunksBeforeTable = 65536;
 // comments and stops a text that would be held whole in memory.
 inline constexpr std::uint64_t MaxPaletteTextBytes = std::uint64_t{1} << 20;
 
+// The most that is read of a stream (standard input, a pipe named as a
+// PATH), whose size nothing tells before it ends: a picture or palette file,
+// not a film. What is read is held in memory, since the readers go back in
+// it; a reader that needs no more than the first bytes (a PNG's table, a
+// bitmap's headers) stops there, so only the files read to their end (a
+// PCX, a palette text) must fit.
+inline constexpr std::uint64_t MaxStreamBytes = std::uint64_t{256} << 20;
+
 // A table of more entries than MaxColorTableEntries (a TGA map, a RIFF or
 // text palette of more) is refused rather than cut: the palette files hold
 // 256 at most, and a silent cut would lose colours.

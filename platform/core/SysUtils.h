@@ -97,6 +97,9 @@ void UseBinaryStandardStreams();
 
 // Whether standard output is a terminal (a console on Windows).
 bool StandardOutputIsTerminal();
+// Whether standard error is a terminal or a console; on Windows the NUL
+// device, which is a character device too, is none.
+bool StandardErrorIsTerminal();
 
 // The processors that this process may run on: its affinity where the
 // system keeps one, at least 1.

@@ -111,6 +111,11 @@ bool StandardOutputIsTerminal()
     return ::isatty(STDOUT_FILENO) != 0;
 }
 
+bool StandardErrorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) != 0;
+}
+
 unsigned UsableProcessorCount()
 {
     cpu_set_t allowed;

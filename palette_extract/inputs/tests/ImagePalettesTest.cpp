@@ -148,7 +148,7 @@ TEST(GifPalette, ReadsTheFirstImagesLocalTableOverTheGlobalOne)
     // A local table that the file cuts short is no reason to take the global one.
     Bytes cut = BuildGif({.globalTable = global, .localTable = DistinctTable(256, 9)});
     cut.resize(13 + 3 * 8 + 10 + 30);  // header, global table, image descriptor, part of the local table
-    EXPECT_EQ(RefusalOf(InputKind::Gif, cut), "Stream read error");
+    EXPECT_EQ(RefusalOf(InputKind::Gif, cut), "GIF image is not valid (cut short in the first image's local table)");
 }
 
 TEST(GifPalette, TheFirstImagesGraphicControlGivesTheTransparentIndex)
@@ -166,10 +166,17 @@ TEST(GifPalette, TheFirstImagesGraphicControlGivesTheTransparentIndex)
     const Bytes past = GifExtension(0xF9, {0x01, 0x00, 0x00, 0x09});
     EXPECT_TRUE(
         ReadBytes(InputKind::Gif, BuildGif({.globalTable = global, .blocksBeforeImage = {past}})).alpha.empty());
-    // A global table that the file ends after is read as before, without transparency.
+    // A file that ends after its global table, or within the first image's
+    // descriptor, may have lost a local table there: it is refused. Only a
+    // trailer ends it with the global table.
     Bytes cut = BuildGif({.globalTable = global, .withImage = false});
-    cut.pop_back();  // the trailer
     EXPECT_EQ(ReadBytes(InputKind::Gif, cut).table, WithoutFourthByte(global));
+    cut.pop_back();  // the trailer
+    const std::string cutGif = "no colour table (a GIF cut short before the end of its first image descriptor)";
+    EXPECT_EQ(RefusalOf(InputKind::Gif, cut), cutGif);
+    const Bytes withControl = BuildGif({.globalTable = global, .blocksBeforeImage = {transparent3}});
+    for (const std::size_t size : {13 + 3 * 8 + 1, 13 + 3 * 8 + 4, 13 + 3 * 8 + 8 + 1, 13 + 3 * 8 + 8 + 9})
+        EXPECT_EQ(RefusalOf(InputKind::Gif, Prefix(withControl, size)), cutGif) << size;
 }
 
 TEST(GifPalette, ReadsTheFirstImagesLocalTablePastTheExtensions)
@@ -196,11 +203,14 @@ INSTANTIATE_TEST_SUITE_P(
                                 return gif;
                             }(),
                             "GIF image is not valid (block introducer 153)"},
+                    Refusal{"cut_in_screen_descriptor", InputKind::Gif, Prefix(BuildGif({}), 10),
+                            "GIF image is not valid (cut short in its logical screen descriptor)"},
                     Refusal{"cut_in_global_table", InputKind::Gif,
-                            Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40), "Stream read error"},
+                            Prefix(BuildGif({.globalTable = DistinctTable(16)}), 13 + 40),
+                            "GIF image is not valid (cut short in its global table)"},
                     Refusal{"cut_in_extension", InputKind::Gif,
                             Prefix(BuildGif({.blocksBeforeImage = {GifExtension(0xFE, Bytes(300, 'x'))}}), 200),
-                            "Stream read error"},
+                            "no colour table (a GIF cut short before the end of its first image descriptor)"},
                     Refusal{"no_signature", InputKind::Gif, Bytes{'G', 'I', 'F', '9', '0', 'a', 0, 0, 0, 0, 0, 0, 0},
                             "GIF image is not valid (no GIF87a or GIF89a signature)"}),
     TestNames::CaseName);
@@ -303,7 +313,8 @@ INSTANTIATE_TEST_SUITE_P(
                     return pcx;
                 }(),
                 "PCX image is not valid (no PCX header)"},
-        Refusal{"cut_header", InputKind::Pcx, Prefix(BuildPcx({}), 100), "Stream read error"}),
+        Refusal{"cut_header", InputKind::Pcx, Prefix(BuildPcx({}), 100),
+                "PCX image is not valid (cut short in its 128-byte header)"}),
     TestNames::CaseName);
 
 // ---- TGA ----

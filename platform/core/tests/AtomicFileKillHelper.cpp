@@ -1,10 +1,11 @@
 // A save that the system kills or fails at a chosen point, for the tests of
 // killed saves, failed flushes and writers at once. It is linked with --wrap
-// for linkat, renameat, openat, fsync and ftruncate, so that it dies just
-// before the call that would name its temporary file or put it in place
-// ("naming", "rename"), sees the folder's flush fail with EIO
-// ("folder-flush"), or stops for half a second before it sets the size of a
-// file written in place, once it has created the file MARKER ("pause").
+// for linkat, renameat, openat, fsync, ftruncate and write, so that it dies
+// just before the call that would name its temporary file or put it in place
+// ("naming", "rename") or before its first write into a file ("write"), sees
+// the folder's flush fail with EIO ("folder-flush"), or stops for half a
+// second before it sets the size of a file written in place, once it has
+// created the file MARKER ("pause").
 //
 //   atomic-file-kill-helper TARGET POINT named|unnamed [MARKER]
 //
@@ -47,6 +48,15 @@ int __real_renameat(int fromFolder, const char* from, int toFolder, const char* 
 int __real_openat(int folder, const char* path, int flags, ...);
 int __real_fsync(int descriptor);
 int __real_ftruncate(int descriptor, off_t size);
+ssize_t __real_write(int descriptor, const void* bytes, size_t count);
+
+ssize_t __wrap_write(int descriptor, const void* bytes, size_t count)
+{
+    struct stat status {};
+    if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode))
+        DieAt("write");
+    return __real_write(descriptor, bytes, count);
+}
 
 int __wrap_fsync(int descriptor)
 {

@@ -437,27 +437,62 @@ HelperRun RunHelper(const fs::path& target, const char* point, const std::string
 }
 
 // A rename that the folder's flush does not make last can be undone by a
-// power cut: the save that cannot flush its folder has failed, and says so.
-TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedFailsTheSave)
+// power cut: the save that cannot flush its folder has failed, and says so,
+// and says too that the new bytes have taken the name, for a new file and a
+// replaced one alike.
+std::string NotFlushedMessage(const fs::path& target)
 {
-    const fs::path target = folder_ / "palette";
-    const HelperRun run = RunHelper(target, "folder-flush");
-    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
-    EXPECT_EQ(WEXITSTATUS(run.status), 1);
-    EXPECT_EQ(run.printed, "Cannot create file \"" + target.string() + "\". " + SysErrorMessage(EIO));
+    return "The new file is in place as \"" + target.string() +
+           "\", but its folder could not be flushed to the disk, so it may not survive a power cut. " +
+           SysErrorMessage(EIO);
 }
 
-// The same in a batch: every file renamed into the folder is a failed save.
+const std::vector<std::uint8_t> HelperBytes(1024, 0x5A);  // what the helper writes
+
+TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedFailsTheSaveWithTheNewFileInPlace)
+{
+    for (const char* name : {"new", "replaced"}) {
+        const fs::path target = folder_ / name;
+        if (std::string(name) == "replaced")
+            Put(target, std::vector<std::uint8_t>(10, 0x11));
+        const HelperRun run = RunHelper(target, "folder-flush");
+        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+        EXPECT_EQ(WEXITSTATUS(run.status), 1);
+        EXPECT_EQ(run.printed, NotFlushedMessage(target));
+        EXPECT_EQ(Contents(target), HelperBytes) << name;
+    }
+}
+
+// The same in a batch: every file renamed into the folder is a failed save,
+// each in place.
 TEST_F(AtomicFileTest, AFolderThatCannotBeFlushedFailsEveryFileOfABatch)
 {
     const fs::path target = folder_ / "palette";
+    Put(folder_ / "palette.2", std::vector<std::uint8_t>(10, 0x11));
     const HelperRun run = RunHelper(target, "folder-flush", {}, "batch");
     ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
     EXPECT_EQ(WEXITSTATUS(run.status), 1);
     std::string expected;
-    for (const char* suffix : {".1", ".2"})
-        expected += "Cannot create file \"" + target.string() + suffix + "\". " + SysErrorMessage(EIO) + "\n";
+    for (const char* suffix : {".1", ".2"}) {
+        expected += NotFlushedMessage(target.string() + suffix) + "\n";
+        EXPECT_EQ(Contents(target.string() + suffix), HelperBytes) << suffix;
+    }
     EXPECT_EQ(run.printed, expected);
+}
+
+// A file written in place that grows keeps its old size until the write
+// extends it, so a save that dies before its first write leaves the old
+// bytes alone, not followed by zeros up to the new size.
+TEST_F(AtomicFileTest, AFileWrittenInPlaceDoesNotGrowBeforeItsWrite)
+{
+    const fs::path target = folder_ / "palette";
+    const std::vector<std::uint8_t> old(100, 0x11);
+    Put(target, old);
+    fs::create_hard_link(target, folder_ / "other");
+    const HelperRun run = RunHelper(target, "write");
+    ASSERT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL) << "status " << run.status;
+    EXPECT_EQ(Contents(target), old);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"other", "palette"}));
 }
 
 // Whoever owns a folder on the path may swap a folder below it for a link
@@ -645,6 +680,27 @@ TEST_F(AtomicFileTest, AnAppendOnlyFolderTakesNewAndReplacedFilesWithoutLeftover
     EXPECT_EQ(names, (std::vector<std::string>{"new", "old"}));
     EXPECT_EQ(created, bytes_);
     EXPECT_EQ(replaced, bytes_);
+}
+
+// A new file in an append-only folder is created under its own name, which
+// lasts through a power cut only once the folder is flushed: a folder that
+// cannot be flushed fails that save too.
+TEST_F(AtomicFileTest, AnAppendOnlyFolderIsFlushedForANewFile)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder append-only";
+    const fs::path folder = folder_ / "append-only";
+    fs::create_directory(folder);
+    if (!SetInodeFlags(folder, FS_APPEND_FL))
+        GTEST_SKIP() << "the test folder's file system has no append-only folders: " << std::strerror(errno);
+    const HelperRun run = RunHelper(folder / "new", "folder-flush");
+    const std::vector<std::uint8_t> created =
+        fs::exists(folder / "new") ? Contents(folder / "new") : std::vector<std::uint8_t>{};
+    SetInodeFlags(folder, 0, FS_APPEND_FL);
+    ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WEXITSTATUS(run.status), 1);
+    EXPECT_EQ(run.printed, NotFlushedMessage(folder / "new"));
+    EXPECT_EQ(created, HelperBytes);
 }
 
 }  // namespace

@@ -634,8 +634,21 @@ std::vector<RefusalCase> RefusalCases()
                          std::uint32_t(BitmapCompression::RunLength8));
          },
          NotValid},
+        // GDI makes no bitmap of bit fields below 16 bits, and gives no code.
         {"BitFieldsAt8Bits",
          [] { return With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::BitFields)); }, NotValid},
+        {"BitFieldsAt4Bits",
+         [] {
+             return With(With(Valid8Bit(), BitCountField, 4, 2), CompressionField,
+                         std::uint32_t(BitmapCompression::BitFields));
+         },
+         NotValid},
+        {"BitFieldsAt1Bit",
+         [] {
+             return With(With(Valid8Bit(), BitCountField, 1, 2), CompressionField,
+                         std::uint32_t(BitmapCompression::BitFields));
+         },
+         NotValid},
         {"RunLengthTopDown",
          [] {
              return With(With(Valid8Bit(), CompressionField, std::uint32_t(BitmapCompression::RunLength8)), HeightField,

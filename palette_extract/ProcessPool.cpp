@@ -1,0 +1,317 @@
+#include "ProcessPool.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <new>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace ProcessPool {
+namespace {
+
+// The one schedule, which the workers produce by and the parent reads by:
+// the inputs go in blocks of Block, block b to job b % jobs.
+unsigned JobOfBlock(std::size_t block, unsigned jobs)
+{
+    return static_cast<unsigned>(block % jobs);
+}
+
+std::size_t BlocksOf(std::size_t count)
+{
+    return (count + Block - 1) / Block;
+}
+
+// The wire. Each input is one frame: a Failure byte, then a length-prefixed
+// field, the result's bytes; a failure's field is its text, followed by a
+// second field, the system's code.
+//
+// What produce raised, by the kinds that the messages tell apart: a system
+// error shows the system's text for its code, the lack of memory the
+// system's own words, anything else its own text.
+enum class Failure : char { None, Exception, SystemError, OutOfMemory };
+
+void PutField(std::string& frame, const void* data, std::size_t size)
+{
+    const std::uint64_t length = size;
+    frame.append(reinterpret_cast<const char*>(&length), sizeof length);
+    frame.append(static_cast<const char*>(data), size);
+}
+
+void PutResultFrame(std::string& frames, const std::string& bytes)
+{
+    frames += static_cast<char>(Failure::None);
+    PutField(frames, bytes.data(), bytes.size());
+}
+
+void PutFailureFrame(std::string& frames, const std::exception_ptr& raised)
+{
+    Failure failure = Failure::Exception;
+    std::string text;
+    int code = 0;
+    try {
+        std::rethrow_exception(raised);
+    } catch (const EOSError& error) {
+        failure = Failure::SystemError;
+        text = error.what();
+        code = error.ErrorCode;
+    } catch (const std::bad_alloc&) {
+        failure = Failure::OutOfMemory;
+    } catch (const std::exception& error) {
+        text = error.what();
+    } catch (...) {
+    }
+    frames += static_cast<char>(failure);
+    PutField(frames, text.data(), text.size());
+    PutField(frames, &code, sizeof code);
+}
+
+std::exception_ptr RaisedAgain(Failure failure, const std::string& text, int code)
+{
+    switch (failure) {
+    case Failure::SystemError:
+        return std::make_exception_ptr(EOSError(text, code));
+    case Failure::OutOfMemory:
+        return std::make_exception_ptr(std::bad_alloc());
+    default:
+        return std::make_exception_ptr(Exception(text));
+    }
+}
+
+bool WriteAll(int descriptor, const std::string& bytes)
+{
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += static_cast<std::size_t>(wrote);
+    }
+    return true;
+}
+
+// A worker's pipe, read in large pieces: one read for many small results.
+class PipeReader {
+public:
+    explicit PipeReader(int descriptor) : descriptor_(descriptor), buffer_(64 << 10) {}
+
+    // The next frame; a worker that ended before sending it fails it.
+    Outcome<std::string> ReadFrame()
+    {
+        Outcome<std::string> outcome;
+        char failure = 0;
+        std::string field;
+        if (!ReadAll(&failure, 1) || !ReadField(field)) {
+            outcome.error = std::make_exception_ptr(Exception("a worker process ended early"));
+        } else if (static_cast<Failure>(failure) == Failure::None) {
+            outcome.value.emplace(std::move(field));
+        } else {
+            std::string codeField;
+            int code = 0;
+            if (ReadField(codeField) && codeField.size() == sizeof code)
+                std::memcpy(&code, codeField.data(), sizeof code);
+            outcome.error = RaisedAgain(static_cast<Failure>(failure), field, code);
+        }
+        return outcome;
+    }
+
+private:
+    bool ReadAll(void* data, std::size_t size)
+    {
+        char* out = static_cast<char*>(data);
+        while (size > 0) {
+            if (at_ == end_) {
+                ssize_t got;
+                do
+                    got = ::read(descriptor_, buffer_.data(), buffer_.size());
+                while (got < 0 && errno == EINTR);
+                if (got <= 0)
+                    return false;
+                at_ = 0;
+                end_ = static_cast<std::size_t>(got);
+            }
+            const std::size_t piece = std::min(size, end_ - at_);
+            std::memcpy(out, buffer_.data() + at_, piece);
+            at_ += piece;
+            out += piece;
+            size -= piece;
+        }
+        return true;
+    }
+
+    bool ReadField(std::string& field)
+    {
+        std::uint64_t length = 0;
+        if (!ReadAll(&length, sizeof length))
+            return false;
+        field.resize(static_cast<std::size_t>(length));
+        return ReadAll(field.data(), field.size());
+    }
+
+    int descriptor_;
+    std::vector<char> buffer_;
+    std::size_t at_ = 0;
+    std::size_t end_ = 0;
+};
+
+// A worker: its blocks' frames, each block sent in one write, then out
+// without running the caller's exit handlers or flushing its buffers.
+[[noreturn]] void RunWorker(unsigned job, unsigned jobs, std::size_t count,
+                            const std::function<std::string(std::size_t)>& produce, int pipe)
+{
+    std::string frames;
+    for (std::size_t block = 0; block < BlocksOf(count); ++block) {
+        if (JobOfBlock(block, jobs) != job)
+            continue;
+        for (std::size_t k = block * Block; k < std::min(count, (block + 1) * Block); ++k) {
+            try {
+                PutResultFrame(frames, produce(k));
+            } catch (...) {
+                PutFailureFrame(frames, std::current_exception());
+            }
+        }
+        if (!WriteAll(pipe, frames))
+            ::_exit(1);
+        frames.clear();
+    }
+    ::_exit(0);
+}
+
+// The workers started, with the parent's end of each one's pipe. Those
+// still there when it goes are ended: a consumer that raised wants no more.
+class Workers {
+public:
+    Workers() = default;
+    Workers(const Workers&) = delete;
+    Workers& operator=(const Workers&) = delete;
+    ~Workers() { End(true); }
+
+    // False, with nothing started, when the system gives no pipe or process.
+    bool Start(unsigned job, unsigned jobs, std::size_t count, const std::function<std::string(std::size_t)>& produce)
+    {
+        int channel[2];
+        if (::pipe(channel) != 0)
+            return false;
+        const pid_t worker = ::fork();
+        if (worker == 0) {
+            for (const int descriptor : pipes_)
+                ::close(descriptor);
+            ::close(channel[0]);
+            RunWorker(job, jobs, count, produce, channel[1]);
+        }
+        ::close(channel[1]);
+        if (worker < 0) {
+            ::close(channel[0]);
+            return false;
+        }
+#ifdef F_SETPIPE_SZ
+        // Room for many results: a worker waits less while the others' turns come.
+        ::fcntl(channel[0], F_SETPIPE_SZ, 1 << 20);
+#endif
+        pipes_.push_back(channel[0]);
+        workers_.push_back(worker);
+        return true;
+    }
+
+    std::vector<PipeReader> Readers() const
+    {
+        return {pipes_.begin(), pipes_.end()};
+    }
+
+    // Closes the pipes and waits for every worker; kill ends them first.
+    void End(bool kill)
+    {
+        for (const int descriptor : pipes_)
+            ::close(descriptor);
+        pipes_.clear();
+        for (const pid_t worker : workers_) {
+            if (kill)
+                ::kill(worker, SIGKILL);
+            while (::waitpid(worker, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        }
+        workers_.clear();
+    }
+
+private:
+    std::vector<int> pipes_;
+    std::vector<pid_t> workers_;
+};
+
+// The threads of the calling process, or 0 where the system does not say.
+unsigned RunningThreads()
+{
+    DIR* const tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return 0;
+    unsigned threads = 0;
+    while (const dirent* entry = ::readdir(tasks))
+        if (entry->d_name[0] != '.')
+            ++threads;
+    ::closedir(tasks);
+    return threads;
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define PROCESS_POOL_UNDER_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PROCESS_POOL_UNDER_TSAN 1
+#endif
+#endif
+
+// ThreadSanitizer's runtime keeps a thread of its own once the process has
+// started one, and sees to it across fork itself.
+#ifdef PROCESS_POOL_UNDER_TSAN
+constexpr unsigned RuntimeThreads = 1;
+#else
+constexpr unsigned RuntimeThreads = 0;
+#endif
+
+void RequireNoOtherThread()
+{
+    // A thread just joined stays listed until the kernel has reaped it,
+    // a moment after the join returns.
+    for (int look = 0; RunningThreads() > 1 + RuntimeThreads; ++look) {
+        if (look == 100)
+            throw std::logic_error("worker processes started while another thread runs: fork copies the calling "
+                                   "one alone");
+        ::usleep(1000);
+    }
+}
+
+}  // namespace
+
+void RunInOrderOfBytes(std::size_t count, unsigned jobs, const std::function<std::string(std::size_t)>& produce,
+                       const std::function<void(std::size_t, Outcome<std::string>&)>& consume)
+{
+    jobs = static_cast<unsigned>(std::min<std::size_t>(jobs, BlocksOf(count)));
+    if (jobs <= 1) {
+        RunInOrder<std::string>(count, 1, produce, consume);
+        return;
+    }
+    RequireNoOtherThread();
+    Workers workers;
+    for (unsigned job = 0; job < jobs; ++job) {
+        if (!workers.Start(job, jobs, count, produce)) {
+            // Threads, then.
+            workers.End(true);
+            RunInOrder<std::string>(count, jobs, produce, consume);
+            return;
+        }
+    }
+    std::vector<PipeReader> readers = workers.Readers();
+    for (std::size_t k = 0; k < count; ++k) {
+        Outcome<std::string> outcome = readers[JobOfBlock(k / Block, jobs)].ReadFrame();
+        consume(k, outcome);
+    }
+    workers.End(false);
+}
+
+}  // namespace ProcessPool

@@ -1,0 +1,89 @@
+#include "ProgressLine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+ProgressLine::ProgressLine(std::ostream& out, std::ostream& err, bool shown, bool outIsTerminal, Clock clock)
+    : out_(out), err_(err), shown_(shown), outIsTerminal_(outIsTerminal), clock_(std::move(clock)), start_(clock_()),
+      outputBuffer_(*this, out.rdbuf()), messagesBuffer_(*this, err.rdbuf()), output_(&outputBuffer_),
+      messages_(&messagesBuffer_)
+{
+    // A message goes out as soon as it is written, as on the stream it stands for.
+    output_.flags(out.flags());
+    messages_.flags(err.flags());
+}
+
+ProgressLine::~ProgressLine()
+{
+    Clear();
+    messages_.flush();
+}
+
+void ProgressLine::Clear()
+{
+    if (drawnWidth_ == 0)
+        return;
+    err_ << '\r' << std::string(drawnWidth_, ' ') << '\r';
+    err_.flush();
+    drawnWidth_ = 0;
+}
+
+void ProgressLine::DrawWhenDue()
+{
+    const auto now = clock_();
+    if (now - start_ < Delay || (lastDrawn_ && now - *lastDrawn_ < Interval))
+        return;
+    // Halfway through a line of output or of a message, the line would
+    // break it in two: it waits for the next file.
+    if (!messagesBuffer_.AtLineStart() || (outIsTerminal_ && !outputBuffer_.AtLineStart()))
+        return;
+    if (outIsTerminal_)
+        outputBuffer_.Target()->pubsync();
+    const std::string text = Text(now - start_);
+    err_ << '\r' << text;
+    if (text.size() < drawnWidth_)
+        err_ << std::string(drawnWidth_ - text.size(), ' ');
+    err_.flush();
+    drawnWidth_ = std::max(drawnWidth_, text.size());
+    lastDrawn_ = now;
+}
+
+std::string ProgressLine::Text(std::chrono::steady_clock::duration spent) const
+{
+    // Small figures keep a decimal, so that a slow start reads as slow, not as none.
+    const auto figure = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.*f", value < 10 ? 1 : 0, value);
+        return std::string(text);
+    };
+    const double seconds = std::chrono::duration<double>(spent).count();
+    std::string text = "palette-extract: ";
+    text += std::to_string(read_);
+    if (total_)
+        text.append(" of ").append(std::to_string(*total_));
+    text.append(" files, ").append(figure(static_cast<double>(read_) / seconds)).append(" files/s, ");
+    return text.append(figure(seconds)).append(" s");
+}
+
+ProgressLine::ClearingBuffer::int_type ProgressLine::ClearingBuffer::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof()))
+        return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+}
+
+std::streamsize ProgressLine::ClearingBuffer::xsputn(const char* bytes, std::streamsize count)
+{
+    if (count <= 0)
+        return 0;
+    line_.Clear();
+    atLineStart_ = bytes[count - 1] == '\n';
+    return target_->sputn(bytes, count);
+}
+
+int ProgressLine::ClearingBuffer::sync()
+{
+    return target_->pubsync();
+}
