@@ -64,6 +64,7 @@ inline bool RanAsAnotherUser()
     for (const char* name : {"TMPDIR=", "HOME=", "XDG_RUNTIME_DIR="})
         environment.push_back(name + folder.string());
     std::vector<char*> environmentPointers;
+    environmentPointers.reserve(environment.size() + 1);
     for (std::string& variable : environment)
         environmentPointers.push_back(variable.data());
     environmentPointers.push_back(nullptr);
