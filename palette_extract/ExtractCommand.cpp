@@ -4,6 +4,7 @@
 
 #include "AtomicFile.h"
 #include "ByteSource.h"
+#include "DescriptorBudget.h"
 #include "Exceptions.h"
 #include "ExtractInputs.h"
 #include "ExtractOptions.h"
@@ -96,7 +97,12 @@ private:
     // Binary bytes would garble a terminal and tell the user nothing.
     void RefuseBinaryToTerminal(const std::string& destination) const;
     ReportWriter Report();
-    unsigned Jobs() const { return options_.jobs != 0 ? options_.jobs : UsableProcessorCount(); }
+    // No more than the limit on open files has room for: the output is the same for any number.
+    unsigned Jobs() const
+    {
+        const unsigned asked = options_.jobs != 0 ? options_.jobs : UsableProcessorCount();
+        return static_cast<unsigned>(std::min<std::size_t>(asked, DescriptorBudget::MostWorkers()));
+    }
     // produce for each input on Jobs() workers, consume in the inputs' order.
     // The workers are processes where the system has fork: threads of one
     // process all wait on its one file table to open and close files. The
@@ -151,7 +157,7 @@ private:
     std::vector<RGBQUAD> StoredTable(const std::string& path);
     PaletteFormat Format() const
     {
-        return options_.format.value_or(PaletteFormat::RgbQuad);
+        return options_.format.value_or(DefaultPaletteFormat);
     }
     SwatchLayout Layout() const
     {
@@ -538,6 +544,9 @@ int Command::Run()
     if (options_.mode == Mode::Extract && !OnePictureFile() && !OutputIsFolder())
         throw UsageError("with several inputs or a folder, -o must name an existing folder "
                          "(or give --merge, --list, --compare or --check)");
+    // A pipe for each worker and the file that it reads stay outside what
+    // the walk's folders and the batch's files may keep open.
+    const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
     // Load's walk takes a subfolder as an entry: --merge and --check see it so.
     const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
     inputs_.emplace(options_.paths, paths_,

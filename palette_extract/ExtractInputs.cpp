@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <tuple>
 
@@ -65,65 +66,95 @@ ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::v
             continue;
         }
         walked_.emplace(found[k].identity.device, found[k].identity.file);
-        AddFolder(path, JoinPath(path, "x").size() - 1, rules, err);
+        std::vector<FileIdentity> ancestors = {found[k].identity};
+        AddFolder(path, JoinPath(path, "x").size() - 1, rules, ancestors, err);
     }
 }
 
 void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules,
-                              std::ostream& err)
+                              std::vector<FileIdentity>& ancestors, std::ostream& err)
 {
     const auto notice = [&](const std::string& path, const std::string& what) {
         err << ShownText(path) << ": " << what << '\n';
     };
-    const int result = WalkFolder(folder, [&](const TSearchRec& searchRec, const std::string& entryPath) {
-        // A real subfolder is told by the folder read; a link, or an entry of
-        // a file system that tells nothing, by the file it leads to.
+    // What the folder read tells of one entry, and for a subfolder what it leads to.
+    struct Entry {
+        std::string path;
+        FolderEntry where;
         bool isFolder = false;
         bool isLink = false;
-        FileStatus status;
         int statusError = 0;
+        FileIdentity identity;
+    };
+    std::vector<Entry> entries;
+    int result = 0;
+    try {
+        // The folder is read whole and closed before any subfolder is
+        // opened: a walk of any depth holds one folder search open at a time.
+        result = WalkFolder(folder, [&](const TSearchRec& searchRec, const std::string& entryPath) {
+            // A real subfolder is told by the folder read; a link, or an entry of
+            // a file system that tells nothing, by the file it leads to.
+            Entry entry{entryPath};
+            FileStatus status;
 #ifdef _WIN32
-        // The search tells every folder by its attribute, links to folders too.
-        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder;
+            // The search tells every folder by its attribute, links to folders too.
+            const bool mayBeFolder = searchRec.Kind == EntryKind::Folder;
 #else
-        const bool mayBeFolder = searchRec.Kind == EntryKind::Folder || searchRec.Kind == EntryKind::Unknown;
+            const bool mayBeFolder = searchRec.Kind == EntryKind::Folder || searchRec.Kind == EntryKind::Unknown;
 #endif
-        if ((rules.recursive || rules.skipSubfolders) && mayBeFolder) {
-            statusError = GetFileStatus(entryPath, status);
-            isFolder = searchRec.Kind == EntryKind::Folder || (statusError == 0 && status.isFolder);
-            isLink = isFolder && searchRec.Kind != EntryKind::Folder;
-        }
-        if (isFolder && rules.recursive) {
-            if (isLink && !rules.follow) {
-                notice(entryPath, "a link to a folder, not followed (-L follows it)");
-                return;
+            if ((rules.recursive || rules.skipSubfolders) && mayBeFolder) {
+                entry.statusError = GetFileStatus(entryPath, status);
+                entry.isFolder = searchRec.Kind == EntryKind::Folder || (entry.statusError == 0 && status.isFolder);
+                entry.isLink = entry.isFolder && searchRec.Kind != EntryKind::Folder;
+                entry.identity = status.identity;
             }
-            if (statusError != 0) {
-                notice(entryPath, ShownText(FailureDisplayText(SysErrorMessage(statusError))));
+            // Each entry is opened from its folder, kept open within the
+            // descriptor budget: no walk of the folder's path for each,
+            // however deep it lies.
+            if (!entry.isFolder)
+                entry.where = CurrentEntry(searchRec);
+            entries.push_back(std::move(entry));
+        });
+        for (Entry& entry : entries) {
+            if (entry.isFolder && rules.recursive) {
+                if (entry.isLink && !rules.follow) {
+                    notice(entry.path, "a link to a folder, not followed (-L follows it)");
+                    continue;
+                }
+                if (entry.statusError != 0) {
+                    notice(entry.path, ShownText(FailureDisplayText(SysErrorMessage(entry.statusError))));
+                    failed_ = true;
+                    continue;
+                }
+                // As find -L: a folder reached by two links is read under
+                // each name; only one that holds itself is a loop.
+                if (std::find(ancestors.begin(), ancestors.end(), entry.identity) != ancestors.end()) {
+                    notice(entry.path, "a loop: it leads to a folder above it, skipped");
+                    failed_ = true;
+                    continue;
+                }
+                walked_.emplace(entry.identity.device, entry.identity.file);
+                ancestors.push_back(entry.identity);
+                AddFolder(entry.path, relativeStart, rules, ancestors, err);
+                ancestors.pop_back();
+                continue;
+            }
+            if (entry.isFolder && rules.skipSubfolders) {
+                notice(entry.path, "a folder, skipped (-r reads it)");
                 failed_ = true;
-                return;
+                continue;
             }
-            if (WalksFolder(status.identity)) {
-                notice(entryPath, "a folder read before, skipped (a loop of links)");
-                failed_ = true;
-                return;
-            }
-            walked_.emplace(status.identity.device, status.identity.file);
-            AddFolder(entryPath, relativeStart, rules, err);
-            return;
+            const std::size_t nameStart = entry.path.size() - entry.where.name.size();
+            places_.push_back({std::move(entry.where.folder), nameStart, entry.where.kind, relativeStart});
+            names_.push_back(std::move(entry.path));
         }
-        if (isFolder && rules.skipSubfolders) {
-            notice(entryPath, "a folder, skipped (-r reads it)");
-            failed_ = true;
-            return;
-        }
-        names_.push_back(entryPath);
-        // Each entry is opened from the folder kept open here: no walk
-        // of the folder's path for each, however deep it lies.
-        FolderEntry entry = CurrentEntry(searchRec);
-        places_.push_back(
-            {std::move(entry.folder), names_.back().size() - searchRec.Name.size(), entry.kind, relativeStart});
-    });
+    } catch (const std::bad_alloc&) {
+        // The inputs found so far stay, each with its place.
+        places_.resize(names_.size());
+        notice(folder, ShownText(FailureDisplayText(SysErrorMessage(OutOfMemoryErrorCode()))));
+        failed_ = true;
+        return;
+    }
     if (result != 0) {
         // The window says nothing here; a batch must not take an unreadable folder for an empty one.
         err << ShownText(folder) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';

@@ -49,7 +49,7 @@ FoundPath FindPath(const std::string& path);
 struct ExpandRules {
     // Subfolders walked too, depth first, where they come in their folder.
     bool recursive = false;
-    // With recursive: links to folders followed, a folder seen before skipped.
+    // With recursive: links to folders followed, as find -L follows them.
     bool follow = false;
     // Without recursive: a subfolder is skipped with a notice, rather than
     // taken as an entry that Load's walk would stop at.
@@ -112,7 +112,9 @@ private:
         bool streamTaken = false;
     };
 
-    void AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules, std::ostream& err);
+    // ancestors: the folders above this one on its path, itself last.
+    void AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules,
+                   std::vector<FileIdentity>& ancestors, std::ostream& err);
 
     std::vector<std::string> names_;
     std::vector<InputPlace> places_;

@@ -4,6 +4,7 @@
 #include "ExtractCommand.h"
 #include "StandardOutput.h"
 
+#include "DescriptorBudget.h"
 #include "Exceptions.h"
 #include "SysUtils.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
     // file routines, so that no code page stands a look-alike in for a name.
     UseNameEncoding(NameEncoding::Utf8);
     KeepStandardStreamsTaken();
+    DescriptorBudget::Start();
     UseBinaryStandardStreams();
     std::ios::sync_with_stdio(false);
     StandardOutput out;

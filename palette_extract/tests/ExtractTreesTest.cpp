@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -248,13 +249,59 @@ TEST_F(ExtractTreesTest, LinksToFoldersAreFollowedOnlyWithDashLAndALoopIsReporte
         const Outcome followed = RunCommand({"--check", "-r", follow, tree});
         EXPECT_EQ(followed.status, ExitStatus::FileFailed);
         EXPECT_NE(followed.out.find(JoinPath(link, "e.bmp") + ": ok\n"), std::string::npos);
-        const std::string loopNotice = loop + ": a folder read before, skipped (a loop of links)\n";
-        const std::size_t at = followed.err.find(loopNotice);
-        ASSERT_NE(at, std::string::npos) << followed.err;
-        EXPECT_EQ(followed.err.find(loopNotice, at + 1), std::string::npos);
+        const std::string loopNotice = loop + ": a loop: it leads to a folder above it, skipped\n";
+        EXPECT_EQ(followed.err, loopNotice);
         // Every file of the tree once, the link's file besides.
         EXPECT_EQ(std::count(followed.out.begin(), followed.out.end(), '\n'), 7);
     }
+}
+
+// As find -L walks them: a folder reached by two links is no loop, and is
+// read under each name, the real one too, in whatever order the folder
+// search gives the names; a loop is a folder that holds itself, here
+// through two links that lead into each other.
+TEST_F(ExtractTreesTest, AFolderReachedByTwoLinksIsReadUnderEachNameAndOnlyAFolderAboveItselfIsALoop)
+{
+    Put("top/real/r.bmp", FourBit(DistinctTable(16, 1)));
+    Put("top/real/deeper/d.bmp", FourBit(DistinctTable(16, 2)));
+    fs::create_directories(folder_ / "top" / "a");
+    fs::create_directories(folder_ / "top" / "z");
+    fs::create_directory_symlink("../real", folder_ / "top" / "a" / "shared");
+    fs::create_directory_symlink("../real", folder_ / "top" / "z" / "shared");
+    fs::create_directory_symlink("..", folder_ / "top" / "real" / "deeper" / "up");
+    const std::string top = Path("top");
+
+    const Outcome listed = RunCommand({"--check", "-r", "-L", top});
+    EXPECT_EQ(listed.status, ExitStatus::FileFailed);
+    std::vector<std::string> lines;
+    std::istringstream out(listed.out);
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    std::vector<std::string> expected;
+    for (const char* through : {"real", "a/shared", "z/shared"}) {
+        const std::string folder = JoinPath(top, through);
+        expected.push_back(JoinPath(folder, "r.bmp") + ": ok");
+        expected.push_back(JoinPath(JoinPath(folder, "deeper"), "d.bmp") + ": ok");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+    // The link up is a loop under each of the three names, reported once for each.
+    for (const char* through : {"real", "a/shared", "z/shared"}) {
+        const std::string notice = JoinPath(JoinPath(JoinPath(top, through), "deeper"), "up") +
+                                   ": a loop: it leads to a folder above it, skipped\n";
+        const std::size_t at = listed.err.find(notice);
+        EXPECT_NE(at, std::string::npos) << listed.err;
+        EXPECT_EQ(listed.err.find(notice, at + 1), std::string::npos) << listed.err;
+    }
+    EXPECT_EQ(std::count(listed.err.begin(), listed.err.end(), '\n'), 3) << listed.err;
+
+    // Each name gets its palettes in the mirrored tree, the real one among them.
+    fs::create_directories(folder_ / "out");
+    const Outcome extracted = RunCommand({"-r", "-L", "-f", "gpl", "-o", Path("out"), top});
+    EXPECT_EQ(extracted.status, ExitStatus::FileFailed);
+    for (const char* palette : {"real/r.bmp.gpl", "a/shared/r.bmp.gpl", "z/shared/deeper/d.bmp.gpl"})
+        EXPECT_TRUE(fs::is_regular_file(folder_ / "out" / palette)) << palette;
 }
 
 TEST_F(ExtractTreesTest, AFolderThatCannotBeReadIsReportedAndTheRestIsRead)

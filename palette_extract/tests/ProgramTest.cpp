@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <regex>
 #include <sstream>
@@ -472,6 +473,56 @@ TEST_F(ProgramTest, AKilledBatchLeavesNoPartialOutput)
         }
     }
     RecordProperty("outputs checked", int(outputs));
+}
+
+// Under the lowest limit on open files a login may have, soft and hard
+// alike, a tree of far more folders than descriptors is read whole and its
+// palettes written whole, the same for any number of workers.
+TEST_F(ProgramTest, ATreeOfManyMoreFoldersThanTheLimitOnOpenFilesIsReadAndWrittenWhole)
+{
+    constexpr int Folders = 6000;
+    for (int k = 0; k < Folders; ++k)
+        folder_.Write(
+            "tree/g" + std::to_string(k % 40) + "/f" + std::to_string(k) + "/p.bmp",
+            BuildBitmapFile(
+                {.bitCount = 4, .colorTable = DistinctTable(16, std::uint8_t(k % 251)), .pixels = {0, 0, 0, 0}}));
+    const std::string tree = (folder_ / "tree").string();
+    const auto run = [&](const std::string& arguments) {
+        const std::string command = "ulimit -n 256 && exec " + Quoted(PALETTE_EXTRACT_PROGRAM) + " " + arguments +
+                                    " >" + Quoted((folder_ / "stdout").string()) + " 2>" +
+                                    Quoted((folder_ / "stderr").string());
+        const int result = std::system(command.c_str());
+        const auto out = TemporaryFolder::Read(folder_ / "stdout");
+        const auto err = TemporaryFolder::Read(folder_ / "stderr");
+        return ProgramOutcome{WIFEXITED(result) ? WEXITSTATUS(result) : -1, std::string(out.begin(), out.end()),
+                              std::string(err.begin(), err.end())};
+    };
+    std::string firstListing;
+    std::map<std::string, std::vector<std::uint8_t>> firstPalettes;
+    for (const char* jobs : {"1", "8", "64"}) {
+        const ProgramOutcome listed = run(std::string("--list -r -j ") + jobs + " " + Quoted(tree));
+        EXPECT_EQ(listed.status, 0) << jobs;
+        EXPECT_EQ(listed.err, "") << jobs;
+        EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), Folders) << jobs;
+        if (firstListing.empty())
+            firstListing = listed.out;
+        EXPECT_EQ(listed.out, firstListing) << jobs;
+
+        const fs::path out = folder_ / (std::string("out") + jobs);
+        fs::create_directory(out);
+        const ProgramOutcome extracted =
+            run(std::string("-r -f jasc -j ") + jobs + " -o " + Quoted(out.string()) + " " + Quoted(tree));
+        EXPECT_EQ(extracted.status, 0) << jobs;
+        EXPECT_EQ(extracted.err.substr(0, 300), "") << jobs;
+        std::map<std::string, std::vector<std::uint8_t>> palettes;
+        for (const auto& entry : fs::recursive_directory_iterator(out))
+            if (entry.is_regular_file())
+                palettes[fs::relative(entry.path(), out).string()] = TemporaryFolder::Read(entry.path());
+        EXPECT_EQ(palettes.size(), std::size_t(Folders)) << jobs;
+        if (firstPalettes.empty())
+            firstPalettes = palettes;
+        EXPECT_TRUE(palettes == firstPalettes) << jobs;
+    }
 }
 
 }  // namespace

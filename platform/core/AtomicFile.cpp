@@ -4,6 +4,7 @@
 #include "AtomicFile.h"
 
 #include "AtomicFileSystem.h"
+#include "DescriptorBudget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -395,18 +396,44 @@ void WriteFileAtomically(const std::string& path, std::span<const std::uint8_t> 
     writer.Commit();
 }
 
-AtomicFileBatch::AtomicFileBatch(FailureHandler failed) : failed_(std::move(failed)), limit_(HeldFilesLimit()) {}
+namespace {
 
-AtomicFileBatch::~AtomicFileBatch() = default;
+// A held file keeps its temporary file open, and its folder when the file
+// before it lies in another.
+constexpr std::size_t DescriptorsOfAHeldFile = 2;
+
+// The budget's descriptors of held files, given back whatever happens.
+struct HeldDescriptors {
+    std::size_t count = 0;
+    ~HeldDescriptors() { DescriptorBudget::Give(count * DescriptorsOfAHeldFile); }
+};
+
+}  // namespace
+
+AtomicFileBatch::AtomicFileBatch(FailureHandler failed) : failed_(std::move(failed)) {}
+
+AtomicFileBatch::~AtomicFileBatch()
+{
+    const HeldDescriptors given{held_.size()};
+    held_.clear();
+}
 
 void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_t> bytes)
 {
+    // With the budget spent, the files held so far take their places and
+    // give theirs back; with nothing left even then, this one is saved alone.
+    bool mayHold = DescriptorBudget::Take(DescriptorsOfAHeldFile);
+    if (!mayHold && !held_.empty()) {
+        Commit();
+        mayHold = DescriptorBudget::Take(DescriptorsOfAHeldFile);
+    }
+    HeldDescriptors taken{mayHold ? 1u : 0u};
     Target::Kind kind = Target::Kind::Missing;
     std::unique_ptr<Save> save;
     Raising(path, kind, [&] {
         save = std::make_unique<Save>(path, kind, held_.empty() ? nullptr : held_.back().save.get());
         save->Append(bytes);
-        if (!save->WaitsForAFlush()) {
+        if (!mayHold || !save->WaitsForAFlush()) {
             save->Commit();
             save.reset();
         }
@@ -414,8 +441,7 @@ void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_
     if (!save)
         return;
     held_.push_back(Held{path, std::move(save)});
-    if (held_.size() >= limit_)
-        Commit();
+    taken.count = 0;
 }
 
 // The file system is flushed once for each folder, which makes every file
@@ -426,8 +452,11 @@ void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_
 // that its new bytes are in place.
 void AtomicFileBatch::Commit()
 {
+    // Before held: given back once the files are closed.
+    HeldDescriptors given;
     std::vector<Held> held = std::move(held_);
     held_.clear();
+    given.count = held.size();
     // Runs step for file; a failure is reported, and the file let go.
     const auto attempt = [&](Held& file, const auto& step) {
         try {

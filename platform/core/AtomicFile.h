@@ -66,9 +66,9 @@ private:
 // batch flushes the file system once for all its files in a folder, renames
 // them, then flushes each folder once. A target that is written in place or through is
 // written at once, as a single save. The files take their targets' places
-// at Commit, or before, whenever the batch holds as many open files as it
-// may; one that a batch dropped without its Commit leaves its target as it
-// was.
+// at Commit, or before, whenever the batch holds as many open files as
+// DescriptorBudget gives it; one that a batch dropped without its Commit
+// leaves its target as it was.
 class AtomicFileBatch {
 public:
     // A failure that comes after Write has returned, at a flush or a rename,
@@ -90,8 +90,7 @@ private:
     };
 
     FailureHandler failed_;
-    std::size_t limit_;  // of files held open
-    std::vector<Held> held_;
+    std::vector<Held> held_;  // each with DescriptorBudget's descriptors
 };
 
 // The name that a save's temporary file has in the target's folder while it

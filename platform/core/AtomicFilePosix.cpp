@@ -372,15 +372,6 @@ bool SyncFileSystem(const Target& target)
     throw CreateFailure(errno);
 }
 
-// Each held file keeps its folder open too, and the rest of the program
-// needs descriptors of its own.
-std::size_t HeldFilesLimit()
-{
-    struct rlimit limit {};
-    const rlim_t open = std::max<rlim_t>(::getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024, 128);
-    return std::size_t(std::clamp<rlim_t>((open - 64) / 4, 16, 4096));
-}
-
 // A folder opened for its names alone (EBADF) cannot be flushed, and some
 // file systems have nothing to flush (EINVAL); the rename stands there at
 // the system's mercy. Any other failure is the save's.

@@ -142,8 +142,6 @@ void RemoveName(const Target& target, const std::string& name);
 // batch; false where the system has no such flush, or the folder was opened
 // for its names alone.
 bool SyncFileSystem(const Target& target);
-// How many files a batch may hold open at once.
-std::size_t HeldFilesLimit();
 // Makes the rename in the target's folder last through a crash, where the
 // system needs a step for that; a flush that fails is a failed save.
 void SyncFolder(const Target& target);

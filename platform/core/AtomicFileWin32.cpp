@@ -192,11 +192,6 @@ bool SyncFileSystem(const Target&)
     return false;  // each file is flushed by itself
 }
 
-std::size_t HeldFilesLimit()
-{
-    return 1024;
-}
-
 void SyncFolder(const Target&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileW see to it
 
 // Another save that writes the file in place holds a lock on all of it; this

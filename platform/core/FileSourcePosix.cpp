@@ -17,11 +17,19 @@ constexpr int OpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
 
 FileSource::FileSource(const std::string& path, const FolderEntry& entry)
 {
-    if (!entry.folder || entry.folder->Handle() < 0) {
+    if (!entry.folder) {
         OpenByPath(path);
         return;
     }
-    const int descriptor = ::openat(static_cast<int>(entry.folder->Handle()), entry.name.c_str(), OpenFlags);
+    int descriptor = -1;
+    {
+        const OpenFolder::Lease folder = entry.folder->Lend();
+        if (folder.Handle() < 0) {
+            OpenByPath(path);
+            return;
+        }
+        descriptor = ::openat(static_cast<int>(folder.Handle()), entry.name.c_str(), OpenFlags);
+    }
     if (descriptor < 0)
         RaiseFileOpenError(path, errno);
     if (entry.kind != EntryKind::RegularFile) {

@@ -15,6 +15,7 @@
 //   of its size needs, or twice its compressed size, not more (see PngDecoder).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace Limits {
@@ -97,5 +98,19 @@ inline constexpr std::uint64_t MaxStreamBytes = std::uint64_t{256} << 20;
 // A table of more entries than MaxColorTableEntries (a TGA map, a RIFF or
 // text palette of more) is refused rather than cut: the palette files hold
 // 256 at most, and a silent cut would lose colours.
+
+// ---- open descriptors (DescriptorBudget). A login's soft limit is often
+// 1,024 and may be as low as 256; a tree holds any number of folders. ----
+
+// The descriptors of the limit that the budget leaves to what opens files
+// for a moment: standard input, output and error, the file being read, the
+// folder being listed and its copy, a single save's file and folder, and
+// whatever a test harness or the C library holds.
+inline constexpr std::size_t DescriptorsOutsideBudget = 32;
+
+// The largest budget, however high the limit: more folders kept open and
+// more files held by a batch save no time worth the kernel's memory for
+// each open file.
+inline constexpr std::size_t MaxDescriptorBudget = 8192;
 
 }  // namespace Limits

@@ -2,6 +2,7 @@
 // own path. Paths are byte strings, passed to the system unchanged.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -146,23 +147,54 @@ enum class EntryKind {
     Other,  // a pipe, a device or a socket
 };
 
-// A folder held open, so that its entries can be opened by name without the
-// system walking the folder's path again for each of them.
+// A folder whose entries are opened by name: while its descriptor is kept
+// open, the system does not walk the folder's path again for each of them.
+// The descriptors kept are DescriptorBudget's: one given back to make room
+// for others is opened again by the folder's path when next lent.
 class OpenFolder {
 public:
-    // handle: a descriptor that this object closes, or -1 where the system
-    // opens files by path only.
-    OpenFolder(std::string path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+    // handle: a descriptor of the folder, which this object takes over (kept
+    // within the budget, or closed at once), or -1 where the system opens
+    // files by path only.
+    OpenFolder(std::string path, std::intptr_t handle);
     ~OpenFolder();
     OpenFolder(const OpenFolder&) = delete;
     OpenFolder& operator=(const OpenFolder&) = delete;
 
     const std::string& Path() const { return path_; }
-    std::intptr_t Handle() const { return handle_; }
+
+    // The folder's handle, kept open for as long as the lease lives; -1 when
+    // the budget has none to spare, the folder can no longer be opened or
+    // the system opens files by path only: the entry is opened by its path
+    // then.
+    class Lease {
+    public:
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+
+        std::intptr_t Handle() const { return handle_; }
+
+    private:
+        friend class OpenFolder;
+        Lease(const OpenFolder* folder, std::intptr_t handle) : folder_(folder), handle_(handle) {}
+
+        const OpenFolder* folder_;  // the folder whose handle is lent, or none
+        std::intptr_t handle_;
+    };
+    // Safe to call from several threads at once.
+    Lease Lend() const;
 
 private:
+    friend struct FolderCache;
+
     std::string path_;
-    std::intptr_t handle_;
+    // The cache's, under its lock: the descriptor kept open or -1, the
+    // leases that use it, and the neighbours in the order of use.
+    mutable std::intptr_t handle_ = -1;
+    mutable std::size_t lent_ = 0;
+    mutable const OpenFolder* older_ = nullptr;
+    mutable const OpenFolder* newer_ = nullptr;
 };
 
 // A file named within an open folder, with the kind that the folder read gave it.

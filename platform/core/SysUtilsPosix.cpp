@@ -137,12 +137,6 @@ int GetFileStatus(const std::string& path, FileStatus& status)
     return 0;
 }
 
-OpenFolder::~OpenFolder()
-{
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_));
-}
-
 struct SearchHandle {
     explicit SearchHandle(DIR* directory, std::string folder) : directory(directory), folder(std::move(folder)) {}
     ~SearchHandle() { ::closedir(directory); }

@@ -302,8 +302,6 @@ std::int64_t TSearchRec::Size() const
 }
 
 // Windows opens files by path only.
-OpenFolder::~OpenFolder() = default;
-
 namespace {
 
 // The entry that the handle holds now, unless the record's attributes pass it over.
