@@ -592,7 +592,8 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
                                    (options.progress == ProgressDisplay::OnTerminal && errIsTerminal);
         // Within the try: a usage error found while running clears the line
         // before its message.
-        ProgressLine progress(out, err, progressShown, outIsTerminal);
+        ProgressLine progress(out, err, progressShown, outIsTerminal,
+                              progressShown && errIsTerminal ? StandardErrorColumns() : 0);
         return Command(options, progress, outIsTerminal).Run();
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
