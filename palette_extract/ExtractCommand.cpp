@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -111,16 +112,33 @@ private:
     void ForEachInput(const std::function<Result(std::size_t)>& produce,
                       const std::function<void(std::size_t, Outcome<Result>&)>& consume)
     {
+        std::size_t consumed = 0;
         const std::function<void(std::size_t, Outcome<Result>&)> consumeAndCount = [&](std::size_t k,
                                                                                        Outcome<Result>& outcome) {
-            consume(k, outcome);
+            // Memory that runs out while a result is taken fails that input
+            // alone; the others are still read where memory allows.
+            try {
+                consume(k, outcome);
+            } catch (const std::bad_alloc& error) {
+                ReportFailure(inputs_->Name(k), error);
+            }
+            consumed = k + 1;
             progress_.FileRead();
         };
+        try {
 #ifdef _WIN32
-        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
+            RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #else
-        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
+            RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #endif
+        } catch (const std::bad_alloc&) {
+            // No memory for the workers themselves: the inputs left are read
+            // here, one at a time, which needs the least.
+            const std::size_t from = consumed;
+            RunInOrder<Result>(
+                inputs_->Count() - from, 1, [&](std::size_t k) { return produce(from + k); },
+                [&](std::size_t k, Outcome<Result>& outcome) { consumeAndCount(from + k, outcome); });
+        }
     }
 
     void ReportFailure(const std::string& name, const std::exception& error);
@@ -271,6 +289,8 @@ void Command::Write(const std::string& destination, std::span<const std::uint8_t
         } else {
             WriteFileAtomically(destination, bytes);
         }
+    } catch (const std::bad_alloc& error) {
+        ReportFailure(destination, error);
     } catch (const std::exception& error) {
         OutputFailed(error);
     }
@@ -418,7 +438,7 @@ void Command::List()
                 ReportFailure(input, error);
                 if (!options_.json)
                     return;
-                text = ListFailureObject(input, FailureDisplayText(error));
+                text = ListFailureObject(input, FailureText(error));
             }
             if (options_.json)
                 text.insert(0, objects++ == 0 ? "\n  " : ",\n  ");
@@ -445,6 +465,10 @@ void Command::Compare()
             return TableOf(inputs_->Read(k));
         },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
+            // The names move into the groups: nothing reads an input after it
+            // is consumed. A step that runs out of memory leaves it here, for
+            // the message.
+            std::string name = inputs_->TakeName(k);
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
                 const std::size_t hash = std::hash<std::string_view>{}(
@@ -452,16 +476,23 @@ void Command::Compare()
                 auto [same, end] = groupsByHash.equal_range(hash);
                 while (same != end && groups[same->second].table != table)
                     ++same;
-                // The names move into the groups: nothing reads an input after it is consumed.
                 if (same != end) {
-                    groups[same->second].names.push_back(inputs_->TakeName(k));
+                    groups[same->second].names.push_back(std::move(name));
                 } else {
-                    groupsByHash.emplace(hash, groups.size());
-                    groups.push_back({std::move(table), {inputs_->TakeName(k)}});
+                    TableGroup group{std::move(table), {}};
+                    group.names.reserve(1);
+                    const auto slot = groupsByHash.emplace(hash, groups.size());
+                    try {
+                        groups.push_back(std::move(group));
+                    } catch (...) {
+                        groupsByHash.erase(slot);
+                        throw;
+                    }
+                    groups.back().names.push_back(std::move(name));
                 }
                 ++files;
             } catch (const std::exception& error) {
-                ReportFailure(inputs_->Name(k), error);
+                ReportFailure(name, error);
             }
         });
     const bool html = options_.markup == ReportMarkup::Html;
@@ -597,5 +628,12 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;
+    } catch (const std::bad_alloc& error) {
+        // Outside any one file's read: the program names itself.
+        try {
+            err << "palette-extract: " << FailureText(error) << '\n';
+        } catch (...) {
+        }
+        return ExitStatus::FileFailed;
     }
 }

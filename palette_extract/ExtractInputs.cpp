@@ -151,7 +151,7 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
     } catch (const std::bad_alloc&) {
         // The inputs found so far stay, each with its place.
         places_.resize(names_.size());
-        notice(folder, ShownText(FailureDisplayText(SysErrorMessage(OutOfMemoryErrorCode()))));
+        notice(folder, ShownFailure(std::bad_alloc()));
         failed_ = true;
         return;
     }

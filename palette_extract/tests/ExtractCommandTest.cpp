@@ -756,8 +756,8 @@ TEST_F(ExtractCommandTest, CheckGivesTheMessagesThatLoadWouldShow)
                                ": Bitmap image is not valid.\n" + inputs[3] + ": Stream read error.\n" + inputs[4] +
                                ": Can only modify an image if it contains a bitmap.\n" + inputs[5] +
                                ": Icon image is not valid.\n" + inputs[6] +
-                               ": System Error.  Code: " + std::to_string(OutOfMemoryErrorCode()) + ".\n" +
-                               SysErrorMessage(OutOfMemoryErrorCode()) + ".\n");
+                               // The system's text alone, on the line that names the file.
+                               ": " + SysErrorMessage(OutOfMemoryErrorCode()) + ".\n");
 
     // A report asked for in a file goes there whole, and nothing to standard output.
     const Outcome intoFile = RunCommand({"--check", "-o", Path("report.txt"), inputs[0], inputs[1]});
