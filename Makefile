@@ -4,10 +4,15 @@ BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize test-tsan fuzz test-interop \
-  install uninstall test-install package-windows deb test-deb
+  install uninstall test-install package-windows deb test-deb test-fresh
+
+# The packages that `build` installs first: the build's and the tests', or,
+# for what only builds and starts the programs, the build's alone.
+DEPS_SET :=
+run samples install: DEPS_SET := --build
 
 deps:
-	@scripts/install-deps.sh
+	@scripts/install-deps.sh $(DEPS_SET)
 
 build: deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release
@@ -20,8 +25,9 @@ samples: build
 run: samples
 	$(BUILD_DIR)/palette-viewer
 
+# A build without GoogleTest has no tests: that is a failure here, not a pass.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # The install: the viewer in PREFIX/lib/palette-viewer beside its genew
 # folder, a link to it and palette-extract in PREFIX/bin, the desktop entry,
@@ -62,20 +68,33 @@ test-install:
 	scripts/test-install.sh $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
 # The Debian package, built by dpkg-buildpackage in a copy of the tree:
-# build-deb/palette-viewer_VERSION-1_ARCH.deb and its -dbgsym package.
+# build-deb/palette-viewer_VERSION-REVISION_ARCH.deb, as debian/changelog
+# names it, and its -dbgsym package. Only the Debian build set is installed:
+# build-essential, debhelper, dpkg-dev and debian/control's Build-Depends.
 DEB_DIR := build-deb
-DEB_PACKAGES := debhelper dpkg-dev
 
 deb:
-	@scripts/install-deps.sh $(DEB_PACKAGES)
-	scripts/make-deb.sh $(DEB_DIR)
+	@scripts/install-deps.sh --deb
+	scripts/make-deb.sh $(DEB_DIR) $(JOBS)
+
+# The README's commands on a fresh Debian 12 minbase, as a newcomer runs
+# them (scripts/test-fresh.sh): `make deb` first thing with git and make
+# alone, and `make install`, GIO's listing and `make uninstall` as a user
+# without sudo. Needs root. The debootstrapped base and the downloaded
+# packages are kept in FRESH_CACHE_DIR; the chroots, in FRESH_DIR, are removed.
+FRESH_DIR := build-fresh
+FRESH_CACHE_DIR := /var/cache/palette-viewer-fresh
+
+test-fresh:
+	@scripts/install-deps.sh --build debootstrap git
+	scripts/test-fresh.sh $(FRESH_DIR) $(FRESH_CACHE_DIR)
 
 # Builds the package, runs lintian on it, installs it (with apt-get as root,
 # unpacked into a temporary root otherwise), starts the installed viewer in
 # Xvfb, removes the package and checks that nothing of it is left; then that
 # every artefact carries the one version.
 test-deb:
-	@scripts/install-deps.sh lintian appstream binutils python3
+	@scripts/install-deps.sh lintian appstream binutils python3 man-db groff-base piuparts
 	$(MAKE) deb package-windows
 	scripts/test-deb.sh $(DEB_DIR) $(WINDOWS_BUILD_DIR)
 
@@ -93,14 +112,18 @@ test-interop: build
 	palette_extract/tests/html_report_browser_test.py $(BUILD_DIR)/palette-extract
 
 # Google Benchmark, Pillow, valgrind (for profiling a case) and the XTEST
-# headers (for timing the walk in a real window) are needed only here. The programs alone are built, then bench/compare runs
+# headers (for timing the walk in a real window) are needed only here, and
+# Wine with the Windows build, for the walk of palette-viewer.exe against a
+# plain Win32 program. The programs alone are built, then bench/compare runs
 # palette-bench and the tools it is set against on one set of generated
 # inputs and prints the table of ratios.
 bench:
 	@scripts/install-deps.sh libbenchmark-dev python3-pil valgrind libxtst-dev
+	@scripts/install-deps.sh --windows-run
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS) --target bench-programs
-	bench/compare $(BUILD_DIR)
+	$(MAKE) windows
+	bench/compare $(BUILD_DIR) $(WINDOWS_BUILD_DIR)
 
 # The native 32-bit Windows build, cross-compiled with MinGW-w64 and linked
 # statically: build-win32/palette-viewer.exe needs no DLL beside it.

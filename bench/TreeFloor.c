@@ -128,8 +128,16 @@ int main(int argc, char** argv)
     if (processes > 1) {
         for (int k = 1; k < processes; ++k)
             if (fork() == 0) {
+                /* A descriptor of its own: a dup would share the parent's
+                 * place in the folder, and each process would see only a
+                 * part of the root's entries. */
                 process = k;
-                printf("%lu\n", read_folder(dup(root), 0));
+                const int own = open(argv[optind], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (own < 0) {
+                    perror(argv[optind]);
+                    return 1;
+                }
+                printf("%lu\n", read_folder(own, 0));
                 return 0;
             }
         unsigned long sum = read_folder(root, 0);

@@ -53,6 +53,21 @@ foreach(file IN LISTS files)
   endif()
 endforeach()
 
+# The MIME cache, without the entry now. One that lists no type any more
+# says nothing, and would keep a folder that the install made.
+if("$ENV{DESTDIR}" STREQUAL "")
+  include("${CMAKE_CURRENT_LIST_DIR}/DesktopDatabase.cmake")
+  set(mime_cache "${prefix}/share/applications/mimeinfo.cache")
+  palette_viewer_refresh_desktop_database("${prefix}/share/applications")
+  if(EXISTS "${mime_cache}")
+    file(STRINGS "${mime_cache}" cache_entries REGEX "=")
+    if(NOT cache_entries)
+      message(STATUS "Removing the empty MIME cache: ${mime_cache}")
+      file(REMOVE "${mime_cache}")
+    endif()
+  endif()
+endif()
+
 # Deepest first, so that a folder made inside another made one goes before it.
 list(SORT folders ORDER DESCENDING)
 foreach(folder IN LISTS folders)

@@ -22,10 +22,13 @@ namespace {
 
 constexpr std::array<const char*, 5> Extensions{"bmp", "png", "gif", "tga", ""};
 
-// As in the bitmap target: accepted pictures of more pixels than this are
+// As in the bitmap target, accepted pictures of more pixels than this are
 // left undecoded for speed, unless FUZZ_ALL_SIZES is in the environment;
 // over the cap they are refused before anything is allocated, which is cheap.
-constexpr std::uint64_t PixelBudget = std::uint64_t{1} << 24;
+// Here each input is decoded under every extension and each pixel counted,
+// so the budget is a sprite sheet's 512 by 512: at 2^24 a run made 80 inputs
+// a second.
+constexpr std::uint64_t PixelBudget = std::uint64_t{1} << 18;
 
 // The pixels that the header of the kind chosen claims; 0 where none is read.
 std::uint64_t ClaimedPixels(const ByteSource& source, std::span<const std::uint8_t> bytes, std::string_view extension)

@@ -175,7 +175,7 @@ private:
     std::vector<RGBQUAD> StoredTable(const std::string& path);
     PaletteFormat Format() const
     {
-        return options_.format.value_or(PaletteFormat::RgbQuad);
+        return options_.format.value_or(DefaultPaletteFormat);
     }
     SwatchLayout Layout() const
     {

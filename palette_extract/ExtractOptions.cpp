@@ -1,6 +1,7 @@
 // The command line's grammar and the help text that describes it.
 #include "ExtractOptions.h"
 
+#include "PaletteFormats.h"
 #include "PngSwatch.h"
 
 #include <algorithm>
@@ -8,7 +9,8 @@
 #include <cstring>
 #include <getopt.h>
 
-const char* const PaletteExtractHelp =
+// The formats and the kinds of input are described where the table of formats lists them.
+const std::string PaletteExtractHelp =
     R"(Usage: palette-extract [OPTIONS] PATH...
 Writes the colour table of bitmaps as palette files, exactly as the files
 hold it, or lists, compares or checks them. A PATH is a picture file or a
@@ -36,22 +38,8 @@ Options:
                written to a terminal: give -o FILE or send it to a pipe.
   -f, --format=FORMAT
                The palette format, one of these names, in any case:
-               rgbquad (default): the viewer's 1024-byte palette file
-               rgb:  768 bytes of red, green, blue
-               act:  Adobe Color Table, 768 bytes; 772 with the count
-                     and the transparent index when the table has
-                     fewer than 256 entries or one transparent entry
-               jasc: JASC-PAL text
-               gpl:  GIMP palette text, with the entries' names
-               riff: Microsoft RIFF "PAL "
-               paintnet: Paint.NET's .txt, with each entry's alpha
-               hex:  one RRGGBB a line, as palette sites offer them
-               ase:  Adobe Swatch Exchange, RGB entries with names
-               aco:  Adobe Color swatches, version 1 then version 2
-                     with the entries' names
-               png:  an indexed PNG of one pixel per entry, whose
-                     table is the palette, with each entry's alpha
-  --swatch-size=S
+)" + PaletteFormatHelp() +
+    R"(  --swatch-size=S
                With -f png: squares of S by S pixels (1 to 64), 16 in
                a row, for people to look at.
   --stored     Write the table as the bitmap stores it, whatever Load keeps
@@ -121,19 +109,8 @@ Options:
   -V, --version
                Print the version.
 
-Besides the pictures that Load reads, a PATH may be a palette file of any
-of the formats above (a raw .pal of 768 or 1024 bytes is rgb or rgbquad),
-an indexed PNG, a GIF, a PCX or a colour-mapped TGA picture: extracting,
---list and --compare read its colour table, so -f converts between them.
-A file's kind is told by its content first, then by its extension. A pipe
-or device named as a PATH is read for what comes, as "-" is; one met in a
-folder is refused, as Load cannot read it.
---merge and --check take only the pictures that Load takes. The entries'
-names (gpl, ase, aco) and their transparency (a PNG's tRNS, a GIF's
-transparent index, a TGA's or Paint.NET's alpha, an ACT's transparent
-index) go into the formats that hold them; --list shows the transparency.
-CMYK and Lab swatches are refused: no exact conversion to RGB exists.
-
+)" + std::string(KindsHelp) +
+    R"(
 Only --check and --used read pixels. Messages for bad files go to
 standard error as "NAME: message". In text, a control character in a name
 shows as \t, \n, \r or \xHH for each of its bytes, so that no name can

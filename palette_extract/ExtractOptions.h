@@ -13,7 +13,7 @@
 inline constexpr unsigned MaxJobs = 1024;
 
 // The text that --help prints.
-extern const char* const PaletteExtractHelp;
+extern const std::string PaletteExtractHelp;
 
 // What --help suggests after a usage error.
 extern const char* const ShortUsage;
@@ -83,8 +83,8 @@ struct Options {
 };
 
 // Reads arguments as getopt_long does: options and paths in any order, "--"
-// ending the options, values as "-fgpl", "-f gpl", "--format=gpl" or
-// "--format gpl", and long options abbreviated where that is unambiguous.
+// ending the options, values as "-fNAME", "-f NAME", "--format=NAME" or
+// "--format NAME", and long options abbreviated where that is unambiguous.
 // Raises UsageError for an unknown option, a missing value or options that
 // exclude each other. --help and --version need no PATH.
 Options ParseOptions(const std::vector<std::string>& arguments);

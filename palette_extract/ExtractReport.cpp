@@ -217,9 +217,9 @@ std::string ListLine(const std::string& name, const PaletteInput& input)
     } else if (!input.alpha.empty()) {
         transparency = ", alpha";
         for (const std::uint8_t alpha : input.alpha) {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, " %02x", alpha);
-            transparency += hex;
+            char digits[4];
+            std::snprintf(digits, sizeof digits, " %02x", alpha);
+            transparency += digits;
         }
     }
     return ShownText(name) + ": " + InputKindName(input.kind) + detail + ", " + std::to_string(input.table.size()) +

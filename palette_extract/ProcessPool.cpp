@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -198,8 +199,14 @@ public:
         int channel[2];
         if (::pipe(channel) != 0)
             return false;
+        const pid_t parent = ::getpid();
         const pid_t worker = ::fork();
         if (worker == 0) {
+            // A worker ends with the tool, even one blocked on a FIFO or a
+            // slow file; a parent that left before this line cannot send it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
             for (const int descriptor : pipes_)
                 ::close(descriptor);
             ::close(channel[0]);

@@ -191,10 +191,13 @@ PaletteInput UsedColours(const std::string& path, const FolderEntry& entry)
 
 PaletteInput UsedColoursOf(const ByteSource& file, std::string_view named)
 {
+    constexpr const char* UsedReadsOnly = "--used reads the pixels of PNG, TGA, BMP and GIF pictures only";
     const std::string extension = LowerCaseAnsi(std::string(named));
     const std::optional<InputKind> kind =
         extension == "bmp" ? std::optional(InputKind::Bitmap) : DetectInputKind(file, extension);
-    switch (kind.value_or(InputKind::Riff)) {
+    if (!kind)
+        throw Exception(UsedReadsOnly);
+    switch (*kind) {
     case InputKind::Bitmap: {
         const BitmapFileInfo info = ReadBitmapFileInfo(file);
         if (info.dib.header.bitCount > 8)
@@ -216,6 +219,6 @@ PaletteInput UsedColoursOf(const ByteSource& file, std::string_view named)
     case InputKind::Tga:
         return IndexedOrTruecolourUsed(InputKind::Tga, WholeFile(file), IndicesOfTga, DecodeTgaOrGif, "TGA image");
     default:
-        throw Exception("--used reads the pixels of PNG, TGA, BMP and GIF pictures only");
+        throw Exception(UsedReadsOnly);
     }
 }

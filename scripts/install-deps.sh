@@ -2,14 +2,41 @@
 # Installs the Debian packages that building and testing need, when any is
 # missing. Runs apt-get through sudo unless already root.
 #   install-deps.sh [PACKAGE...]           the Linux build and its tests
+#   install-deps.sh --build [PACKAGE...]   the Linux build alone (make run, make install)
+#   install-deps.sh --deb [PACKAGE...]     the Debian package's build: build-essential,
+#                                          debhelper, dpkg-dev and debian/control's Build-Depends
 #   install-deps.sh --windows [PACKAGE...]      the 32-bit Windows cross build
 #   install-deps.sh --windows-run [PACKAGE...]  that, and Wine with Xvfb to test it
 # Any other option is an error (exit status 2).
 set -euo pipefail
 
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
 windows_build=(cmake make g++-mingw-w64-i686 libstb-dev googletest)
+linux_build=(cmake g++ make qt6-base-dev qt6-wayland libstb-dev scdoc)
+linux_tests=(
+  pkg-config libgtest-dev fonts-dejavu-core
+  xvfb xdotool xclip imagemagick x11-utils x11-xserver-utils python3-pil
+)
+# The names in debian/control's Build-Depends, without versions,
+# architectures or profiles, the first of alternatives; debhelper-compat is
+# debhelper's. apt-get build-dep reads the field itself: these are what is
+# checked and what a user without sudo is told.
+build_depends() {
+  awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, "") } on && /^[^ \t]/ { on = 0 } on' \
+    "$source_dir/debian/control" | tr ',' '\n' | sed 's/|.*//; s/[[(<].*//; s/:.*//; s/[[:space:]]//g' |
+    sed '/^$/d; s/^debhelper-compat$/debhelper/'
+}
 need_i386=no
+build_dep=no
 case "${1:-}" in
+  --build)
+    packages=("${linux_build[@]}" "${@:2}")
+    ;;
+  --deb)
+    mapfile -t control_packages < <(build_depends)
+    packages=(build-essential debhelper dpkg-dev "${control_packages[@]}" "${@:2}")
+    build_dep=yes
+    ;;
   --windows)
     packages=("${windows_build[@]}" "${@:2}")
     ;;
@@ -19,30 +46,28 @@ case "${1:-}" in
     need_i386=yes
     ;;
   -*)
-    echo "install-deps.sh: unknown option '$1' (the options are --windows and --windows-run)" >&2
+    echo "install-deps.sh: unknown option '$1' (the options are --build, --deb, --windows and --windows-run)" >&2
     exit 2
     ;;
   *)
-    packages=(
-      cmake g++ make pkg-config
-      libgtest-dev libgmock-dev
-      qt6-base-dev qt6-wayland libstb-dev
-      fonts-dejavu-core scdoc
-      xvfb xdotool xclip imagemagick x11-utils x11-xserver-utils python3-pil
-    )
-    for package in "$@"; do
-      # An option among the packages would reach apt as a package's name.
-      if [[ "$package" == -* ]]; then
-        echo "install-deps.sh: unknown option '$package' (an option comes first)" >&2
-        exit 2
-      fi
-    done
-    packages+=("$@")
+    packages=("${linux_build[@]}" "${linux_tests[@]}" "$@")
     ;;
 esac
+extras=("$@")
+[[ "${1:-}" != -* ]] || extras=("${@:2}")
+for package in "${extras[@]}"; do
+  # An option among the packages would reach apt as a package's name.
+  if [[ "$package" == -* ]]; then
+    echo "install-deps.sh: unknown option '$package' (an option comes first)" >&2
+    exit 2
+  fi
+done
 
 missing=()
+declare -A seen=()
 for package in "${packages[@]}"; do
+  [ -z "${seen[$package]:-}" ] || continue
+  seen[$package]=1
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
 done
 add_i386=no
@@ -76,3 +101,7 @@ echo "Installing: ${missing[*]}"
 lock_wait=(-o DPkg::Lock::Timeout=300)
 $sudo apt-get "${lock_wait[@]}" update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+# The field's versions too, as dpkg-buildpackage will check them.
+if [ "$build_dep" = yes ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock_wait[@]}" build-dep -y -qq --no-install-recommends "$source_dir/"
+fi

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks the Debian package that make deb built: lintian finds no error or
 # warning; it installs (apt-get as root, else unpacked with dpkg -x into a
-# temporary root) and its viewer, started in Xvfb with a folder, walks it; every
-# artefact carries the version of CMake's project(); removing it leaves
-# nothing of it behind.
+# temporary root) and its viewer, started in Xvfb with a folder, walks it;
+# every artefact carries the version of CMake's project(); a new revision is
+# named after debian/changelog and replaces the earlier package only once it
+# exists; as root, piuparts installs and purges it and upgrades the earlier
+# revision to it; removing it leaves nothing of it behind.
 #   test-deb.sh DEB_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
 
@@ -11,8 +13,11 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 deb_dir=$(cd "$1" && pwd)
 windows_build=$(cd "$2" && pwd)
 version=$("$source_dir/scripts/project-version.sh")
+# The package's version and revision are debian/changelog's (the file names
+# leave out an epoch).
+package_version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
-deb="$deb_dir/palette-viewer_$version-1_$arch.deb"
+deb="$deb_dir/palette-viewer_${package_version#*:}_$arch.deb"
 
 work=$(mktemp -d)
 # apt-get reads the package as the user _apt.
@@ -35,7 +40,7 @@ trap finish EXIT
 [ -f "$deb" ] || fail "no $deb: make deb names its package after project()'s version $version"
 
 echo "== lintian"
-lintian --display-info --pedantic --show-overrides "$deb_dir/palette-viewer_$version-1_$arch.changes" >"$work/lintian.log" 2>&1 ||
+lintian --display-info --pedantic --show-overrides "$deb_dir/palette-viewer_${package_version#*:}_$arch.changes" >"$work/lintian.log" 2>&1 ||
   fail "lintian failed: $(cat "$work/lintian.log")"
 cat "$work/lintian.log"
 ! grep -E '^[EW]: ' "$work/lintian.log" || fail "lintian reports the errors or warnings above"
@@ -68,13 +73,21 @@ fi
 [ -z "$(dpkg-deb -c "$deb" | awk '$2 != "root/root"')" ] || fail "the package holds files not owned by root"
 grep -qx "Exec=/usr/bin/palette-viewer %F" "$root/usr/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "the desktop entry does not start /usr/bin/palette-viewer"
-dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "Depends lacks qt6-wayland: $(dpkg-deb -f "$deb" Depends)"
+# Without the Wayland plugin the viewer still runs: on X, through Xwayland.
+dpkg-deb -f "$deb" Recommends | grep -qw qt6-wayland || fail "Recommends lacks qt6-wayland: $(dpkg-deb -f "$deb" Recommends)"
+! dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "Depends holds qt6-wayland: $(dpkg-deb -f "$deb" Depends)"
 for program in palette-extract palette-viewer; do
   readelf -d "$root/usr/bin/$program" | grep -q 'BIND_NOW' || fail "$program is not linked with BIND_NOW"
   [ -z "$(readelf -S "$root/usr/bin/$program" | grep '\.debug_info')" ] || fail "$program is not stripped"
 done
-[ -f "$deb_dir/palette-viewer-dbgsym_$version-1_$arch.deb" ] || fail "no -dbgsym package beside it"
-echo "the link, root's samples, the desktop entry, Depends, BIND_NOW, stripped with a -dbgsym package"
+[ -f "$deb_dir/palette-viewer-dbgsym_${package_version#*:}_$arch.deb" ] || fail "no -dbgsym package beside it"
+# The package's manual page tells the package's genew, which an upgrade
+# replaces and a purge removes.
+man_page="$root/usr/share/man/man1/palette-viewer.1.gz"
+MANWIDTH=80 man -l "$man_page" 2>/dev/null | tr -s ' \n' '  ' >"$work/palette-viewer.txt"
+grep -qF 'The folder and its samples are the package'"'"'s: an upgrade replaces them and a purge removes them.' "$work/palette-viewer.txt" &&
+  ! grep -q 'PREFIX' "$work/palette-viewer.txt" || fail "palette-viewer.1 does not tell the package's genew: $(cat "$work/palette-viewer.txt")"
+echo "the link, root's samples, the desktop entry, Recommends, BIND_NOW, stripped with a -dbgsym package, the manual's genew"
 
 echo "== One version everywhere: $version"
 metainfo="$root/usr/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
@@ -111,7 +124,7 @@ EOF
 )"
 done
 echo "$versions"
-expected="package $version-1
+expected="package $package_version
 palette-extract --version: palette-extract $version
 palette-viewer --version: palette-viewer $version
 AppStream release: $version
@@ -120,6 +133,62 @@ palette-viewer.exe fixed $version.0 $version.0 FileVersion $version ProductVersi
 palette-extract.exe fixed $version.0 $version.0 FileVersion $version ProductVersion $version OriginalFilename palette-extract.exe"
 [ "$versions" = "$expected" ] || fail "the versions differ: $(diff <(echo "$expected") <(echo "$versions"))"
 echo "all agree"
+
+echo "== A new revision is named after debian/changelog; the earlier package stays until it exists"
+# A copy of the tree whose changelog has one more entry; its make-deb.sh
+# writes into a folder holding this build's package.
+revised="$work/revised"
+mkdir "$revised"
+(cd "$source_dir" && git ls-files -z | xargs -0 sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+  tar --null -T - -cf -) | tar -xf - -C "$revised"
+out="$work/revised-out"
+mkdir "$out"
+cp "$deb_dir"/palette-viewer*_"${package_version#*:}"_* "$out/"
+earlier=$(cd "$out" && ls | sort)
+next_version="${package_version%-*}-$((${package_version##*-} + 1))"
+with_entry() {  # version: the changelog with an entry for it on top
+  { printf 'palette-viewer (%s) unstable; urgency=medium\n\n  * A new revision.\n\n' "$1"
+    printf ' -- The Palette Viewer developers <palette-viewer@example.org>  %s\n\n' "$(date -R)"
+    cat "$source_dir/debian/changelog"; } >"$revised/debian/changelog"
+}
+# An upstream part other than project()'s is refused, before anything else.
+with_entry 9.9.9-1
+! "$revised/scripts/make-deb.sh" "$out" >"$work/revised.log" 2>&1 || fail "make-deb.sh built 9.9.9-1 from $version"
+grep -q "debian/changelog is at 9.9.9-1 but CMakeLists.txt at $version" "$work/revised.log" ||
+  fail "make-deb.sh says: $(cat "$work/revised.log")"
+[ "$(cd "$out" && ls | sort)" = "$earlier" ] || fail "a refused build changed $out: $(ls "$out")"
+# A build of the new revision that fails leaves the earlier package as well.
+with_entry "$next_version"
+cp "$revised/debian/rules" "$work/rules"
+printf '#!/usr/bin/make -f\n%%:\n\t@echo a failing build >&2; false\n' >"$revised/debian/rules"
+! "$revised/scripts/make-deb.sh" "$out" >"$work/revised.log" 2>&1 || fail "make-deb.sh succeeded with a failing debian/rules"
+[ "$(cd "$out" && ls | sort)" = "$earlier" ] || fail "a failed build changed $out: $(ls "$out")"
+cp "$work/rules" "$revised/debian/rules"
+"$revised/scripts/make-deb.sh" "$out" "$(nproc)" >"$work/revised.log" 2>&1 || fail "make-deb.sh for $next_version: $(cat "$work/revised.log")"
+revised_files=$(cd "$out" && ls | sort)
+expected_files=$(for name in "palette-viewer_${next_version}_$arch".{build,buildinfo,changes,deb} "palette-viewer-dbgsym_${next_version}_$arch.deb"; do
+  echo "$name"; done | sort)
+[ "$revised_files" = "$expected_files" ] || fail "after $next_version, $out holds: $revised_files"
+[ "$(dpkg-deb -f "$out/palette-viewer_${next_version}_$arch.deb" Version)" = "$next_version" ] || fail "the package is not at $next_version"
+echo "$next_version built beside $package_version, which then went; 9.9.9-1 refused and a failed build, both leaving it"
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "== piuparts: the new revision installs and purges, and upgrades $package_version"
+  # The earlier revision from a repository of its own, as apt would have it.
+  repository="$work/earlier"
+  mkdir "$repository"
+  cp "$deb" "$repository/"
+  (cd "$repository" && dpkg-scanpackages . >Packages 2>/dev/null)
+  mirror=$("$source_dir/scripts/debian-sources.sh" bookworm | awk '$2 == "bookworm" { print $1; exit }')
+  [ -n "$mirror" ] || fail "this machine's apt has no source for Debian 12"
+  piuparts -d bookworm -m "$mirror" --bindmount="$repository" --extra-repo="deb [trusted=yes] file://$repository ./" \
+    "$out/palette-viewer_${next_version}_$arch.deb" >"$work/piuparts.log" 2>&1 ||
+    fail "piuparts: $(grep -E 'ERROR|FAIL' "$work/piuparts.log" | head -n 20; tail -n 40 "$work/piuparts.log")"
+  grep -q 'PASS: Installation and purging test' "$work/piuparts.log" &&
+    grep -q 'PASS: Installation, upgrade and purging tests' "$work/piuparts.log" ||
+    fail "piuparts left out a test: $(grep -E 'INFO: (PASS|apt-cache)' "$work/piuparts.log")"
+  grep -E 'INFO: PASS' "$work/piuparts.log" | sed 's/^[0-9ms.]* INFO: //'
+fi
 
 echo "== The installed viewer, given a folder, walks it in Xvfb"
 # The user's own pictures, in a folder of their own: the samples, copied.

@@ -32,8 +32,15 @@ share/man/man1/palette-extract.1
 share/man/man1/palette-viewer.1
 share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml
 share/palette-viewer/install-manifest.txt"
+# The install refreshes the applications folder's MIME cache, which is no
+# file of its own; a staged install leaves it to the package.
+expected_files_with_cache=$(printf '%s\nshare/applications/mimeinfo.cache' "$expected_files")
 installed=$(cd "$prefix" && find . \( -type f -o -type l \) -not -path './lib/palette-viewer/genew/*' | sed 's|^\./||' | sort)
-[ "$installed" = "$(sort <<<"$expected_files")" ] || fail "installed files differ: $(diff <(sort <<<"$expected_files") <(echo "$installed"))"
+[ "$installed" = "$(sort <<<"$expected_files_with_cache")" ] ||
+  fail "installed files differ: $(diff <(sort <<<"$expected_files_with_cache") <(echo "$installed"))"
+# GIO, and so the file managers, offer the viewer for a bitmap at once.
+grep -qx 'image/bmp=io.github.paletteviewer.PaletteViewer.desktop;' "$prefix/share/applications/mimeinfo.cache" ||
+  fail "the MIME cache does not offer the viewer for image/bmp: $(cat "$prefix/share/applications/mimeinfo.cache")"
 [ "$(readlink "$prefix/bin/palette-viewer")" = ../lib/palette-viewer/palette-viewer ] ||
   fail "bin/palette-viewer is not the relative link: $(ls -l "$prefix/bin/palette-viewer")"
 samples=$(ls "$genew")
@@ -48,10 +55,11 @@ echo "== The desktop entry, the metainfo and the manual pages"
 desktop-file-validate "$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop" ||
   fail "desktop-file-validate"
 entry="$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop"
-# The file manager hands it the files chosen, and offers it for the pictures
-# that Load shows, never for folders.
+# The file manager hands it the files chosen, and offers it for bitmaps
+# alone: Load shows an icon or a metafile only as a message, and never a
+# folder.
 grep -qx "Exec=$prefix/bin/palette-viewer %F" "$entry" || fail "the desktop entry does not start the installed link with %F"
-picture_types="image/bmp;image/x-bmp;image/x-ms-bmp;image/vnd.microsoft.icon;image/x-icon;image/wmf;image/x-wmf;image/emf;image/x-emf;"
+picture_types="image/bmp;image/x-bmp;image/x-ms-bmp;"
 [ "$(sed -n 's/^MimeType=//p' "$entry")" = "$picture_types" ] || fail "MimeType is $(grep '^MimeType' "$entry")"
 metainfo="$prefix/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
 [ "$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1;|p' "$metainfo" | tr -d '\n')" = "$picture_types" ] ||
@@ -74,6 +82,10 @@ done
 for option in $(grep -E '^  -' "$work/viewer-help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
   grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-viewer.txt" || fail "palette-viewer.1 lacks $option"
 done
+# The install's page tells the install's genew: its samples are put in once
+# and left alone.
+tr -s ' \n' '  ' <"$work/palette-viewer.txt" | grep -qF 'The install puts the samples there when the folder does not exist yet, and never touches it after that' ||
+  fail "palette-viewer.1 does not tell the install's genew: $(sed -n '/^FILES/,/^EXAMPLES/p' "$work/palette-viewer.txt")"
 grep -q '^SYNOPSIS' -A1 "$work/palette-viewer.txt" && grep -qF 'palette-viewer [OPTION]... [PATH]...' "$work/palette-viewer.txt" ||
   fail "palette-viewer.1 gives no synopsis with PATH"
 echo "both validators pass, the entry takes %F for the picture types; both pages render without warnings and name every option"

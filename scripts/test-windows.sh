@@ -41,10 +41,10 @@ wine "$build/raster-memory-probe.exe" "$(winepath -w "$check")"
 wineserver -w
 echo "== The real window under Wine"
 "$source_dir/palette_viewer/tests/real_window_wine_test.sh" \
-  "$build/palette-viewer.exe" "$build/make-samples.exe"
+  "$build/palette-viewer.exe" "$build/make-samples.exe" "$build/palette_viewer_win32_window_tests.exe"
 # The Wine session ends with its last program.
 wineserver -w
 echo "== The command line and drops under Wine"
 "$source_dir/palette_viewer/tests/real_window_wine_paths_test.sh" "$build/palette-viewer.exe" "$build/make-samples.exe" \
-  "$build/palette-extract.exe" "$build/palette_viewer_win32_drop_tests.exe"
+  "$build/palette-extract.exe" "$build/palette_viewer_win32_window_tests.exe"
 wineserver -w

@@ -74,8 +74,7 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     std::optional<PaletteInput> global;
     std::uint64_t offset = ScreenDescriptorEnd;
     if (HasTable(screenPacked)) {
-        global = PaletteInput{InputKind::Gif, TableAt(source, ScreenDescriptorEnd, screenPacked, "its global table"),
-                              "global table"};
+        global = PaletteInputOf(TableAt(source, ScreenDescriptorEnd, screenPacked, "its global table"), "global table");
         global->tableOffset = ScreenDescriptorEnd;
         offset += 3 * TableEntries(screenPacked);
     }
@@ -140,8 +139,8 @@ PaletteInput ReadGifPalette(const ByteSource& source)
     // The first image's pixels index its own table: read past the global one, a
     // local table that the file cuts short fails the file.
     if (localOffset) {
-        PaletteInput local{InputKind::Gif, TableAt(source, *localOffset, localPacked, "the first image's local table"),
-                           "local table of the first image"};
+        PaletteInput local = PaletteInputOf(TableAt(source, *localOffset, localPacked, "the first image's local table"),
+                                            "local table of the first image");
         local.tableOffset = *localOffset;
         return withTransparency(std::move(local));
     }

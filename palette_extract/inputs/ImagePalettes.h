@@ -1,5 +1,5 @@
-// The colour tables of PNG, GIF, PCX and TGA pictures, from their headers and
-// tables alone. Each raises what PaletteInput.h lists.
+// The colour tables of PNG, GIF, PCX, TGA and bitmap pictures, from their
+// headers and tables alone. Each raises what PaletteInput.h lists.
 #pragma once
 
 #include "ByteSource.h"
@@ -7,6 +7,8 @@
 
 #include <span>
 
+// "BM", a bitmap file's signature.
+bool HasBitmapSignature(std::span<const std::uint8_t> head);
 // "GIF87a" or "GIF89a".
 bool HasGifSignature(std::span<const std::uint8_t> head);
 // A PCX header's fixed fields: manufacturer 10, a known version and depth.
@@ -22,3 +24,5 @@ PaletteInput ReadGifPalette(const ByteSource& source);
 PaletteInput ReadPcxPalette(const ByteSource& source);
 // The colour map of a colour-mapped TGA, each entry widened to 8 bits a channel.
 PaletteInput ReadTgaPalette(const ByteSource& source);
+// The table that Load copies from a bitmap file, under whatever name.
+PaletteInput ReadBitmapPalette(const ByteSource& source);

@@ -103,8 +103,8 @@ PaletteInput ReadPcxPalette(const ByteSource& source)
         if (size >= *pixelsEnd + EndTableSize) {
             const std::vector<std::uint8_t> end = ReadRange(source, size - EndTableSize, EndTableSize);
             if (end[0] == EndTableMarker)
-                return {InputKind::Pcx, ThreeByteEntries(end.data() + 1, 256, ByteOrder::RedFirst),
-                        "256-colour table at the end"};
+                return PaletteInputOf(ThreeByteEntries(end.data() + 1, 256, ByteOrder::RedFirst),
+                                      "256-colour table at the end");
         } else if (size > *pixelsEnd && ReadRange(source, *pixelsEnd, 1)[0] == EndTableMarker) {
             throw ENoColorTable("a cut PCX");  // the marker, then less than a table
         }
@@ -113,7 +113,7 @@ PaletteInput ReadPcxPalette(const ByteSource& source)
     const unsigned depth = bits * planes;
     if (depth > 4)
         throw ENoColorTable("a PCX of " + std::to_string(depth) + " bits per pixel");
-    return {InputKind::Pcx,
-            ThreeByteEntries(header.data() + HeaderPaletteOffset, std::size_t{1} << depth, ByteOrder::RedFirst),
-            "header palette, " + std::to_string(depth) + " bpp"};
+    return PaletteInputOf(
+        ThreeByteEntries(header.data() + HeaderPaletteOffset, std::size_t{1} << depth, ByteOrder::RedFirst),
+        "header palette, " + std::to_string(depth) + " bpp");
 }

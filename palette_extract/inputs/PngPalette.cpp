@@ -139,8 +139,8 @@ PaletteInput ReadPngPalette(const ByteSource& source)
                                       std::to_string(bitDepth) + "-bit image indexes (" + std::to_string(indexable) +
                                       ")");
             const std::vector<std::uint8_t> plte = CheckedData(source, chunk);
-            PaletteInput palette{InputKind::Png, ThreeByteEntries(plte.data(), plte.size() / 3, ByteOrder::RedFirst),
-                                 std::to_string(bitDepth) + " bpp"};
+            PaletteInput palette = PaletteInputOf(ThreeByteEntries(plte.data(), plte.size() / 3, ByteOrder::RedFirst),
+                                                  std::to_string(bitDepth) + " bpp");
             palette.alpha = AlphaAfterTable(source, chunk.offset + 12 + chunk.length, palette.table.size());
             palette.tableOffset = chunk.offset + 8;
             return palette;

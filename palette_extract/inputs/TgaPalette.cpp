@@ -84,7 +84,7 @@ PaletteInput ReadTgaPalette(const ByteSource& source)
                 alpha[first + k] = entry[3];
         }
     }
-    PaletteInput palette{InputKind::Tga, std::move(table), std::to_string(entryBits) + "-bit entries"};
+    PaletteInput palette = PaletteInputOf(std::move(table), std::to_string(entryBits) + "-bit entries");
     palette.tableOffset = HeaderSize + header[IdLength];
     // Writers that have no alpha leave the fourth byte zero: a map that is
     // all transparent says nothing, and is taken as opaque.

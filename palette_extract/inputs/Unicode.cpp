@@ -109,3 +109,20 @@ std::vector<std::uint16_t> Utf16OfUtf8(std::string_view text)
     }
     return units;
 }
+
+std::string AsUtf8(std::string_view bytes)
+{
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = Utf8SequenceLength(bytes, at);
+        if (length > 0) {
+            text.append(bytes.substr(at, length));
+            at += length;
+        } else {
+            const unsigned char latin1 = static_cast<unsigned char>(bytes[at++]);
+            text.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
+            text.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
+        }
+    }
+    return text;
+}

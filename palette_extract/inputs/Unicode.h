@@ -18,3 +18,7 @@ std::string Utf8OfUtf16(const std::vector<std::uint16_t>& units);
 // Valid UTF-8 as UTF-16 code units, characters past U+FFFF as surrogate
 // pairs. A byte that starts no UTF-8 sequence is read as Latin-1.
 std::vector<std::uint16_t> Utf16OfUtf8(std::string_view text);
+
+// Text that is valid UTF-8, with every other byte read as Latin-1, so that a
+// file name from any code page fits a format that demands UTF-8.
+std::string AsUtf8(std::string_view bytes);

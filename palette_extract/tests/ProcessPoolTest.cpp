@@ -3,15 +3,23 @@
 // thread that fork needs.
 #include "ProcessPool.h"
 
+#include "TemporaryFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -96,6 +104,63 @@ TEST(ProcessPool, AnotherRunningThreadIsRefusedBeforeAnyFork)
         1000, 4, [](std::size_t) { return true; },
         [&](std::size_t, Outcome<bool>& outcome) { count += outcome.Get(); });
     EXPECT_EQ(count, 1000u);
+}
+
+TEST(ProcessPool, WorkersEndWithTheToolEvenWhenBlockedOnAFifo)
+{
+    TemporaryFolder folder;
+    const std::string fifo = (folder / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    int reports[2];
+    ASSERT_EQ(::pipe(reports), 0);
+    // The workers, orphaned, come to this process, which can then tell how they ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    constexpr unsigned jobs = 4;
+    const pid_t tool = ::fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        ::close(reports[0]);
+        RunInOrderInProcesses<std::string>(
+            jobs * ProcessPool::Block, jobs,
+            [&](std::size_t k) {
+                if (k % ProcessPool::Block == 0) {
+                    // Each worker's first input: its number told, then an
+                    // open that waits for a writer that never comes.
+                    const pid_t self = ::getpid();
+                    if (::write(reports[1], &self, sizeof self) != sizeof self)
+                        ::_exit(3);
+                    ::close(::open(fifo.c_str(), O_RDONLY));
+                }
+                return std::string();
+            },
+            [](std::size_t, Outcome<std::string>&) {});
+        ::_exit(0);
+    }
+    ::close(reports[1]);
+    std::vector<pid_t> workers;
+    for (pid_t worker; workers.size() < jobs && ::read(reports[0], &worker, sizeof worker) == sizeof worker;)
+        workers.push_back(worker);
+    ::close(reports[0]);
+    ASSERT_EQ(workers.size(), jobs);
+    ::kill(tool, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    for (const pid_t worker : workers) {
+        bool ended = false;
+        for (int look = 0; look < 1000 && !ended; ++look) {
+            ended = ::waitpid(worker, &status, WNOHANG) == worker;
+            if (!ended)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(ended) << "worker " << worker << " outlived the tool";
+        if (!ended) {
+            ::kill(worker, SIGKILL);
+            ::waitpid(worker, &status, 0);
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(NoChildLeft());
 }
 
 }  // namespace

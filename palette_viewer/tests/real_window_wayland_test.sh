@@ -10,11 +10,14 @@
 # click on Load goes through it. It renders with pixman, and its kiosk shell
 # keeps the window full screen, so that all of both controls shows at scale
 # 2 as well.
-#   real_window_wayland_test.sh PALETTE_VIEWER MAKE_SAMPLES
+#   real_window_wayland_test.sh PALETTE_VIEWER MAKE_SAMPLES DESKTOP_ID
+# The window's app id is the desktop entry's id, DESKTOP_ID, as libwayland's
+# own log of the requests shows.
 set -euo pipefail
 
 viewer=$1
 make_samples=$2
+desktop_id=$3
 here=$(dirname "$0")
 work=$(mktemp -d)
 pids=()
@@ -47,7 +50,7 @@ for scale in 1 2; do
   # No DISPLAY: a window can only be Wayland's, and QT_QPA_PLATFORM is the
   # viewer's own choice.
   (cd / && exec env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR="$runtime" \
-    XDG_CONFIG_HOME="$work/config" "$work/app/palette-viewer") >"$work/viewer-$scale.log" 2>&1 &
+    XDG_CONFIG_HOME="$work/config" WAYLAND_DEBUG=client "$work/app/palette-viewer") >"$work/viewer-$scale.log" 2>&1 &
   viewer_pid=$!
   pids+=($viewer_pid)
   for _ in $(seq 100); do grep -q libqwayland "/proc/$viewer_pid/maps" 2>/dev/null && break; sleep 0.1; done
@@ -86,6 +89,9 @@ for scale in 1 2; do
   expect_grids_in_device_pixels "scale $scale"
   echo "native Wayland window at scale $scale (a digit of $digit_height device pixels):" \
     "Image2's 256 cells 15 by 15 with white lines, Image1 1:1"
+
+  grep -qF ".set_app_id(\"$desktop_id\")" "$work/viewer-$scale.log" ||
+    fail "the window's app id is not $desktop_id: $(grep -F set_app_id "$work/viewer-$scale.log")"
 
   kill "$viewer_pid" "$weston_pid"
   wait "$viewer_pid" "$weston_pid" 2>/dev/null || true

@@ -7,16 +7,16 @@
 # in a given order and over a path that does not exist shows what
 # palette-extract.exe --merge and --check give for the same paths: the last
 # caption, Image2's cells and the error box's text. A picture whose name the
-# ANSI code page cannot spell opens. Then the window's own test of a
-# WM_DROPFILES message built in the test runs on this display.
-#   real_window_wine_paths_test.sh PALETTE_VIEWER_EXE MAKE_SAMPLES_EXE PALETTE_EXTRACT_EXE DROP_TESTS_EXE
+# ANSI code page cannot spell opens. Then the window's own tests run on this
+# display: a WM_DROPFILES message built in the test, and the scroll bars.
+#   real_window_wine_paths_test.sh PALETTE_VIEWER_EXE MAKE_SAMPLES_EXE PALETTE_EXTRACT_EXE WINDOW_TESTS_EXE
 # WINEPREFIX must name a prefix that has been made already.
 set -euo pipefail
 
 viewer=$1
 make_samples=$2
 extract=$3
-drop_tests=$4
+window_tests=$4
 : "${WINEPREFIX:?WINEPREFIX must name a Wine prefix}"
 export WINEDEBUG=-all
 # Wine reads the names of Unix files, and the words of its command line, as
@@ -157,8 +157,9 @@ wait "$viewer_pid" 2>/dev/null || true
 wineserver -w
 echo "$(win "$chinese") opened as $caption, its table in Image2"
 
-echo "== A WM_DROPFILES message built in the test"
-cp "$drop_tests" "$work/app/drop-tests.exe"
-(cd "$work/app" && wine drop-tests.exe) >"$work/drop.log" 2>&1 || fail "the drop tests failed: $(tr -d '\r' <"$work/drop.log")"
+echo "== A WM_DROPFILES message built in the test, and the scroll bars at 96 dpi"
+cp "$window_tests" "$work/app/window-tests.exe"
+(cd "$work/app" && wine window-tests.exe) >"$work/drop.log" 2>&1 ||
+  fail "the window tests failed: $(tr -d '\r' <"$work/drop.log")"
 wineserver -w
 grep -a 'PASSED' "$work/drop.log" | tr -d '\r'

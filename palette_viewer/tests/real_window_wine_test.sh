@@ -5,13 +5,15 @@
 # and size, both grids and a tooltip in screenshots, the 1024 bytes saved,
 # the error box of a walk that stops, and that Alt+F4 ends the program.
 # Then at 144 pixels per inch: the frame as stored, the buttons scaled, and
-# Image2's cells 15 by 15 screen pixels.
-#   real_window_wine_test.sh PALETTE_VIEWER_EXE MAKE_SAMPLES_EXE
+# Image2's cells 15 by 15 screen pixels, and the window's own test of its
+# scroll bars.
+#   real_window_wine_test.sh PALETTE_VIEWER_EXE MAKE_SAMPLES_EXE WINDOW_TESTS_EXE
 # WINEPREFIX must name a prefix that has been made already.
 set -euo pipefail
 
 viewer=$1
 make_samples=$2
+window_tests=$3
 : "${WINEPREFIX:?WINEPREFIX must name a Wine prefix}"
 export WINEDEBUG=-all
 
@@ -265,3 +267,7 @@ for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; d
 ! kill -0 "$viewer_pid" 2>/dev/null || fail "the program still runs after its task-bar entry was closed"
 wineserver -w
 echo "real window under Wine at 144 dpi: outer frame as stored, buttons scaled for a digit of $digit_height pixels, Image2's cells 15 by 15, closed from its task-bar entry"
+(cd "$work/app" && wine "$window_tests" --gtest_filter='Win32ScrollBarsTest.*') >"$work/scroll.log" 2>&1 ||
+  fail "the scroll bars at 144 dpi: $(tr -d '\r' <"$work/scroll.log")"
+wineserver -w
+echo "the scroll bars at 144 dpi: $(grep -a 'PASSED' "$work/scroll.log" | tr -d '\r')"

@@ -134,6 +134,9 @@ void QtWidgetBackend::Initialize(const std::string& applicationTitle)
         application_ = StartApplication(applicationTitle, argc, argv);
     }
     QApplication::setApplicationName(FromLocalBytes(applicationTitle));
+    // The desktop entry's id: Wayland compositors match the window to its
+    // launcher and icon by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral(PALETTE_VIEWER_DESKTOP_ID));
     // Every window and the task-bar entry show it unless they have their own.
     QApplication::setWindowIcon(MainIcon());
 }

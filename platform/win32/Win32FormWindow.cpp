@@ -95,12 +95,31 @@ void Win32FormWindow::Show()
 
 void Win32FormWindow::UpdateScrollBars()
 {
-    // Showing one bar narrows the client area for the other, which then
-    // sends WM_SIZE back here; the guard lets the two passes settle it.
+    // Showing or hiding a bar resizes the client area, which sends WM_SIZE
+    // back here; the guard keeps that from deciding again halfway.
     if (updatingScrollBars_)
         return;
     updatingScrollBars_ = true;
-    // A bar's range is the contents' extent, its page what the client area shows.
+    // The decision is taken with the client area that the window would
+    // have without bars, so that a bar goes as soon as the contents fit
+    // again: the bars shown now give their room back first.
+    RECT client;
+    GetClientRect(handle_, &client);
+    const LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
+    const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+    const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
+    const LONG width = client.right + ((style & WS_VSCROLL) ? barWidth : 0);
+    const LONG height = client.bottom + ((style & WS_HSCROLL) ? barHeight : 0);
+    // One bar takes room from the other's direction, which may then need
+    // its bar too.
+    bool horizontal = contentWidth_ > width;
+    bool vertical = contentHeight_ > height;
+    for (int pass = 0; pass < 2; ++pass) {
+        horizontal = horizontal || (vertical && contentWidth_ > width - barWidth);
+        vertical = vertical || (horizontal && contentHeight_ > height - barHeight);
+    }
+    // A bar's range is the contents' extent, its page what the client area
+    // shows; the system shows the bar exactly when the page is the shorter.
     const auto setBar = [this](int bar, int extent, LONG shown, int position) {
         SCROLLINFO info{sizeof(SCROLLINFO),
                         SIF_RANGE | SIF_PAGE | SIF_POS,
@@ -111,12 +130,8 @@ void Win32FormWindow::UpdateScrollBars()
                         0};
         SetScrollInfo(handle_, bar, &info, TRUE);
     };
-    for (int pass = 0; pass < 2; ++pass) {
-        RECT client;
-        GetClientRect(handle_, &client);
-        setBar(SB_HORZ, contentWidth_, client.right, scrollX_);
-        setBar(SB_VERT, contentHeight_, client.bottom, scrollY_);
-    }
+    setBar(SB_HORZ, contentWidth_, width - (vertical ? barWidth : 0), scrollX_);
+    setBar(SB_VERT, contentHeight_, height - (horizontal ? barHeight : 0), scrollY_);
     updatingScrollBars_ = false;
     // The system clamps the positions to the new ranges; the contents follow.
     SCROLLINFO position{sizeof(SCROLLINFO), SIF_POS};

@@ -179,7 +179,11 @@ std::unique_ptr<NativeWindow> Win32WidgetBackend::CreateImageWindow(TImage& imag
 void Win32WidgetBackend::RunMessageLoop()
 {
     MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    for (;;) {
+        // What the last message's handler changed is painted before the next one.
+        InvalidateWaitingWindows();
+        if (GetMessageA(&message, nullptr, 0, 0) <= 0)
+            break;
         // The dialog manager gives a form Tab between its buttons, and
         // Enter and the space bar on the focused one.
         const HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
@@ -224,6 +228,8 @@ bool Win32WidgetBackend::ExecuteSaveDialog(TSaveDialog& dialog)
     settings.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING;
     if (dialog.OverwritePrompt)
         settings.Flags |= OFN_OVERWRITEPROMPT;
+    // The dialog runs a loop of its own.
+    InvalidateWaitingWindows();
     if (!GetSaveFileNameA(&settings))
         return false;
     dialog.FileName = path;
@@ -235,6 +241,8 @@ void Win32WidgetBackend::ShowErrorBox(const std::string& title, const std::strin
     // Owned by the active window, so the program takes no other input until
     // OK; with none, the whole task waits.
     const HWND owner = OwnerWindow();
+    // The box runs a loop of its own: what the failed command drew shows behind it.
+    InvalidateWaitingWindows();
     MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR | (owner == nullptr ? MB_TASKMODAL : 0));
 }
 

@@ -3,6 +3,21 @@
 // Last, since it brings windows.h.
 #include "Win32Window.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The windows whose invalidation waits, in the order of their first change.
+// Every window lives on the one thread of the loop.
+std::vector<Win32Window*>& WaitingWindows()
+{
+    static std::vector<Win32Window*> windows;
+    return windows;
+}
+
+}  // namespace
+
 HFONT CreateFontOf(const TFont& font)
 {
     // A negative height is the character's height without the leading.
@@ -25,6 +40,10 @@ HWND CreateTooltipWindow(HWND form, TOOLINFOA tool)
 
 Win32Window::~Win32Window()
 {
+    if (invalidationWaits_) {
+        std::vector<Win32Window*>& waiting = WaitingWindows();
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+    }
     // A form takes its child windows with it; theirs may be gone already.
     if (handle_ != nullptr && IsWindow(handle_))
         DestroyWindow(handle_);
@@ -42,12 +61,35 @@ void Win32Window::SetText(const std::string& text)
 
 void Win32Window::Invalidate()
 {
-    InvalidateRect(handle_, nullptr, FALSE);
+    if (invalidationWaits_)
+        return;
+    invalidationWaits_ = true;
+    WaitingWindows().push_back(this);
 }
 
 void Win32Window::Repaint()
 {
+    if (invalidationWaits_) {
+        std::vector<Win32Window*>& waiting = WaitingWindows();
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+        invalidationWaits_ = false;
+    }
     RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+}
+
+void InvalidateWaitingWindows()
+{
+    std::vector<Win32Window*> waiting;
+    waiting.swap(WaitingWindows());
+    for (Win32Window* window : waiting)
+        window->InvalidateNow();
+}
+
+void Win32Window::InvalidateNow()
+{
+    invalidationWaits_ = false;
+    if (handle_ != nullptr)
+        InvalidateRect(handle_, nullptr, FALSE);
 }
 
 void Win32Window::SetFocus()

@@ -68,10 +68,27 @@ public:
 
     void Show() override;
     void SetText(const std::string& text) override;
+    // Marks the whole window for painting, once, when the loop takes its
+    // next message (see InvalidateWaitingWindows) or when Repaint asks: a
+    // handler that changes a control many times costs the system one
+    // invalidation, each a round trip to the window server under Wine.
     void Invalidate() override;
+    // Paints the window now, what waited included.
     void Repaint() override;
     void SetFocus() override;
 
 protected:
     HWND handle_ = nullptr;
+
+private:
+    friend void InvalidateWaitingWindows();
+    void InvalidateNow();
+
+    bool invalidationWaits_ = false;
 };
+
+// Gives the system every invalidation that waits. The message loop calls it
+// before it takes each message, and so does every modal loop before it
+// starts (a message box, the save dialog), so that what a handler drew shows
+// while the box is up.
+void InvalidateWaitingWindows();

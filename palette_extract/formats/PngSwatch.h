@@ -1,9 +1,10 @@
 // The png format: an indexed PNG whose PLTE is the palette, so that it reads
 // back as a table, and whose pixels are the indices 0 to count - 1, so that
-// it reads back as pixels too.
+// it reads back as pixels too. Its reader is the picture's (PngPalette.cpp).
 #pragma once
 
-#include "PaletteFormats.h"
+#include "FormatUnit.h"
+#include "ImagePalettes.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,8 +13,9 @@
 // picture of 1024 pixels a side, larger than anyone looks at a palette.
 inline constexpr unsigned MaxSwatchSquareSide = 64;
 
-// One row of one pixel per entry for squareSide 0; else squares of that
-// side, 16 to a row, the cells past the last entry of index 0. Entries that
-// are not opaque go to a tRNS chunk. Raises Exception for a palette of no
-// entries, which PLTE cannot hold.
-std::vector<std::uint8_t> PngSwatch(const Palette& palette, unsigned squareSide);
+namespace PngSwatch {
+
+// Its row in the table of formats: its name, reader, writer and what it keeps.
+extern const FormatUnit Unit;
+
+}  // namespace PngSwatch

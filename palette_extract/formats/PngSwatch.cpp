@@ -2,6 +2,7 @@
 
 #include "Crc32.h"
 #include "Exceptions.h"
+#include "PaletteFiles.h"
 
 #include <algorithm>
 #include <string_view>
@@ -11,20 +12,14 @@ namespace {
 constexpr unsigned SquaresPerRow = 16;
 constexpr std::size_t MaxStoredBlock = 65535;  // a stored deflate block's 16-bit length
 
-void AppendBigEndian32(std::vector<std::uint8_t>& bytes, std::uint32_t value)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 // Length, type, data and the CRC of type and data.
 void AppendChunk(std::vector<std::uint8_t>& png, std::string_view type, const std::vector<std::uint8_t>& data)
 {
-    AppendBigEndian32(png, static_cast<std::uint32_t>(data.size()));
+    PaletteFiles::AppendUInt32BigEndian(png, static_cast<std::uint32_t>(data.size()));
     const std::size_t typeAt = png.size();
     png.insert(png.end(), type.begin(), type.end());
     png.insert(png.end(), data.begin(), data.end());
-    AppendBigEndian32(png, Crc32(std::span(png.data() + typeAt, 4 + data.size())));
+    PaletteFiles::AppendUInt32BigEndian(png, Crc32(std::span(png.data() + typeAt, 4 + data.size())));
 }
 
 std::uint32_t Adler32(const std::vector<std::uint8_t>& bytes)
@@ -54,14 +49,27 @@ std::vector<std::uint8_t> ZlibStored(const std::vector<std::uint8_t>& raw)
         stream.insert(stream.end(), raw.begin() + done, raw.begin() + done + length);
         done += length;
     } while (done < raw.size());
-    AppendBigEndian32(stream, Adler32(raw));
+    PaletteFiles::AppendUInt32BigEndian(stream, Adler32(raw));
     return stream;
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> PngSwatch(const Palette& palette, unsigned squareSide)
+namespace PngSwatch {
+
+// Its entry in the -f block of --help.
+constexpr std::string_view Help = "an indexed PNG of one pixel per entry, whose\n"
+                                  "table is the palette, with each entry's alpha";
+
+namespace {
+
+// One row of one pixel per entry for a squareSide of 0; else squares of
+// that side, 16 to a row, the cells past the last entry of index 0. Entries
+// that are not opaque go to a tRNS chunk. Raises Exception for a palette of
+// no entries, which PLTE cannot hold.
+std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout)
 {
+    const unsigned squareSide = layout.squareSide;
     if (palette.count == 0)
         throw Exception("a PNG palette holds at least one entry");
     const unsigned side = std::max(squareSide, 1u);
@@ -71,8 +79,8 @@ std::vector<std::uint8_t> PngSwatch(const Palette& palette, unsigned squareSide)
     const std::uint32_t height = rows * side;
 
     std::vector<std::uint8_t> header;
-    AppendBigEndian32(header, width);
-    AppendBigEndian32(header, height);
+    PaletteFiles::AppendUInt32BigEndian(header, width);
+    PaletteFiles::AppendUInt32BigEndian(header, height);
     header.insert(header.end(), {
                                     8,  // bits per index
                                     3,  // colour type: indexed
@@ -111,3 +119,9 @@ std::vector<std::uint8_t> PngSwatch(const Palette& palette, unsigned squareSide)
     AppendChunk(png, "IEND", {});
     return png;
 }
+
+}  // namespace
+
+constexpr FormatUnit Unit{"png", ReadPngPalette, Write, ".png", Help, {.count = true, .alpha = true}};
+
+}  // namespace PngSwatch

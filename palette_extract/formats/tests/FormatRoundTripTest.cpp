@@ -155,6 +155,16 @@ TEST_P(FormatRoundTrip, ThroughEveryOtherFormatKeepsWhatBothHold)
     }
 }
 
+// What the format's unit in the table says it keeps, the round trip finds.
+TEST_P(FormatRoundTrip, KeepsWhatItsUnitSays)
+{
+    const FormatTraits& format = GetParam();
+    const Keeps keeps = UnitOf(format.format).keeps;
+    EXPECT_EQ(keeps.count, !format.always256);
+    EXPECT_EQ(keeps.names, format.names);
+    EXPECT_EQ(keeps.alpha, format.alpha != Alpha::None);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, FormatRoundTrip, testing::ValuesIn(Formats),
                          [](const auto& info) { return std::string(InputKindName(info.param.kind)); });
 

@@ -1,18 +1,26 @@
 // palette-extract's inputs besides the pictures that Load reads: palette
 // files of every format it writes, and the colour tables of PNG, GIF, PCX and
 // TGA pictures. Each reader reads a header and a table, never the pixels;
-// this dispatcher tells a file's kind and hands it to its reader.
+// this dispatcher tells a file's kind by the table of formats and hands it
+// to its reader.
 #pragma once
 
 #include "ByteSource.h"
+#include "FormatTable.h"
 #include "PaletteInputTypes.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-// The kind of a file, by its content first and its extension (without the
-// dot, any case) second; none when neither tells. Reads the first bytes only.
+// The row of the table of formats for kind.
+const FormatUnit& UnitOf(InputKind kind);
+// The name --list shows: the -f name for a palette format, else the picture's kind.
+const char* InputKindName(InputKind kind);
+
+// The kind of a file, by the rules of DetectionOrder in turn: its content
+// first and its extension (without the dot, any case) second; none when
+// neither tells. Reads the first bytes only.
 std::optional<InputKind> DetectInputKind(const ByteSource& source, std::string_view extension);
 
 // Reads the table of source as kind. Raises EInvalidGraphic for a file its
