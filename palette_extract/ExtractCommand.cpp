@@ -183,7 +183,7 @@ private:
     }
     bool OnePictureFile() const
     {
-        return options_.paths.size() == 1 && !paths_.front().isFolder;
+        return paths_.size() == 1 && !found_.front().isFolder;
     }
     bool OutputIsFolder() const
     {
@@ -195,7 +195,7 @@ private:
     // named "-.pal" would be hard to remove.
     std::string DefaultOutput() const
     {
-        if (options_.paths.front() == "-")
+        if (paths_.front() == "-")
             return "-";
         return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
     }
@@ -205,7 +205,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool outIsTerminal_;
-    std::vector<FoundPath> paths_;              // one for each PATH
+    std::vector<std::string> paths_;            // the PATHs, or the names that --files0-from read
+    std::vector<FoundPath> found_;              // one for each PATH
     std::optional<FileIdentity> outputFolder_;  // -o when it names a folder
     std::optional<ExtractInputs> inputs_;
     bool failed_ = false;
@@ -219,9 +220,9 @@ std::vector<std::string> Command::Destinations() const
     // named by its PATH, or by the first folder PATH when it lies in a tree.
     if (inputs_->WalksFolder(*outputFolder_)) {
         const auto folderPath = [&](bool same) {
-            for (std::size_t k = 0; k < options_.paths.size(); ++k)
-                if (paths_[k].isFolder && (!same || paths_[k].identity == *outputFolder_))
-                    return std::optional(options_.paths[k]);
+            for (std::size_t k = 0; k < paths_.size(); ++k)
+                if (found_[k].isFolder && (!same || found_[k].identity == *outputFolder_))
+                    return std::optional(paths_[k]);
             return std::optional<std::string>();
         };
         throw UsageError("-o must not be a folder that is read: " + folderPath(true).value_or(*folderPath(false)));
@@ -391,7 +392,7 @@ void Command::Merge()
     RefuseBinaryToTerminal(destination);
     Palette palette;
     palette.count = static_cast<unsigned>(palette.entries.size());
-    palette.name = options_.paths.size() == 1 ? PaletteName(options_.paths.front()) : "merged";
+    palette.name = paths_.size() == 1 ? PaletteName(paths_.front()) : "merged";
     ForEachInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
@@ -567,8 +568,21 @@ void Command::Check()
 
 int Command::Run()
 {
-    for (const std::string& path : options_.paths)
-        paths_.push_back(FindPath(path));
+    if (options_.namesFrom) {
+        try {
+            paths_ = ReadNameList(*options_.namesFrom, err_, failed_);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            ReportFailure(*options_.namesFrom, error);
+            return ExitStatus::FileFailed;
+        }
+        RequireInputsFitMode(options_, paths_);
+    } else {
+        paths_ = options_.paths;
+    }
+    for (const std::string& path : paths_)
+        found_.push_back(FindPath(path));
     FileStatus status;
     if (options_.output && GetFileStatus(*options_.output, status) == 0 && status.isFolder)
         outputFolder_ = status.identity;
@@ -580,9 +594,9 @@ int Command::Run()
     const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
     // Load's walk takes a subfolder as an entry: --merge and --check see it so.
     const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
-    inputs_.emplace(options_.paths, paths_,
+    inputs_.emplace(paths_, found_,
                     ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
-    failed_ = inputs_->Failed();
+    failed_ = failed_ || inputs_->Failed();
     progress_.SetTotal(inputs_->Count());
     switch (options_.mode) {
     case Mode::Extract:

@@ -3,12 +3,14 @@
 #include "AtomicFile.h"
 #include "Exceptions.h"
 #include "ExtractReport.h"
+#include "Limits.h"
 #include "LoadWalk.h"
 #include "StreamSource.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -31,6 +33,66 @@ InputTable ReadInputTable(const std::string& path, const FolderEntry& entry)
     if (LoadReadsFile(path))
         return ReadPictureColorTable(path, entry);
     return ReadPaletteInputFile(path, entry);
+}
+
+std::vector<std::string> ReadNameList(const std::string& list, std::ostream& err, bool& failed)
+{
+    std::FILE* stream = list == "-" ? stdin : OpenFileStream(list, "rb");
+    if (stream == nullptr)
+        RaiseFileOpenError(list, errno);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(stream == stdin ? nullptr : stream, std::fclose);
+    std::vector<std::string> names;
+    std::string name;
+    std::size_t number = 0;                     // of the name that ends next, from 1
+    std::size_t firstEmpty = 0, lastEmpty = 0;  // a run of empty names not yet reported
+    const auto reportEmpty = [&] {
+        if (firstEmpty == 0)
+            return;
+        err << ShownText(list) << ":" << firstEmpty;
+        if (lastEmpty != firstEmpty)
+            err << " to " << lastEmpty << ": invalid zero-length file names\n";
+        else
+            err << ": invalid zero-length file name\n";
+        firstEmpty = lastEmpty = 0;
+        failed = true;
+    };
+    const auto endName = [&] {
+        ++number;
+        if (name.empty()) {
+            firstEmpty = firstEmpty == 0 ? number : firstEmpty;
+            lastEmpty = number;
+            return;
+        }
+        reportEmpty();
+        if (name == "-" && list == "-") {
+            err << "-:" << number << ": when reading file names from standard input, no file name of '-' allowed\n";
+            failed = true;
+        } else {
+            names.push_back(std::move(name));
+        }
+        name.clear();
+    };
+    std::vector<char> piece(64 << 10);
+    std::uint64_t read = 0;
+    for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), stream)) > 0;) {
+        read += got;
+        if (read > Limits::MaxNameListBytes)
+            throw EReadError("more than " + std::to_string(Limits::MaxNameListBytes >> 20) + " MiB of names");
+        for (const char* at = piece.data(); at != piece.data() + got;) {
+            const char* end = static_cast<const char*>(std::memchr(at, '\0', std::size_t(piece.data() + got - at)));
+            name.append(at, end ? end : piece.data() + got);
+            if (!end)
+                break;
+            endName();
+            at = end + 1;
+        }
+    }
+    if (std::ferror(stream) != 0)
+        throw EReadError(Messages::StreamReadError);
+    if (!name.empty())
+        endName();
+    reportEmpty();
+    return names;
 }
 
 FoundPath FindPath(const std::string& path)

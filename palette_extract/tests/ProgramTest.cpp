@@ -502,6 +502,30 @@ TEST_F(ProgramTest, AKilledBatchLeavesNoPartialOutput)
     RecordProperty("outputs checked", int(outputs));
 }
 
+// find -print0 | palette-extract --files0-from=-: the names on standard
+// input, where "-" cannot name it once more.
+TEST_F(ProgramTest, FilesFromStandardInputAsFindPrintsThem)
+{
+    const std::string first =
+        folder_
+            .Write("in/a.bmp",
+                   BuildBitmapFile({.bitCount = 4, .colorTable = DistinctTable(16, 1), .pixels = {0, 0, 0, 0}}))
+            .string();
+    const std::string second =
+        folder_
+            .Write("in/b.bmp",
+                   BuildBitmapFile({.bitCount = 4, .colorTable = DistinctTable(16, 2), .pixels = {0, 0, 0, 0}}))
+            .string();
+    const ProgramOutcome direct = RunProgram({"--list", first, second});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const std::string names = first + '\0' + "-" + '\0' + second + '\0';
+    const std::string list = folder_.Write("names", std::vector<std::uint8_t>(names.begin(), names.end())).string();
+    const ProgramOutcome listed = RunProgram({"--list", "--files0-from=-"}, list);
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.out, direct.out);
+    EXPECT_EQ(listed.err, "-:2: when reading file names from standard input, no file name of '-' allowed\n");
+}
+
 // Under the lowest limit on open files a login may have, soft and hard
 // alike, a tree of far more folders than descriptors is read whole and its
 // palettes written whole, the same for any number of workers.
