@@ -35,6 +35,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file of the build or of the sources: where it was built, or where the
+// environment variable of the same name says, for a copy that another user
+// runs (make test-user-limits).
+std::string Located(const char* variable, const char* built)
+{
+    const char* given = std::getenv(variable);
+    return given != nullptr && *given != '\0' ? given : built;
+}
+const std::string Program = Located("PALETTE_EXTRACT_PROGRAM", PALETTE_EXTRACT_PROGRAM);
+const std::string Readme = Located("PALETTE_EXTRACT_README", PALETTE_EXTRACT_README);
+const std::string ManualPage = Located("PALETTE_EXTRACT_MANUAL_PAGE", PALETTE_EXTRACT_MANUAL_PAGE);
+
 struct ProgramOutcome {
     int status = -1;
     std::string out;
@@ -217,7 +229,7 @@ protected:
                               const std::string& output = "", const std::string& errors = "",
                               const std::string& limits = "")
     {
-        std::string command = limits + " exec " + Quoted(PALETTE_EXTRACT_PROGRAM);
+        std::string command = limits + " exec " + Quoted(Program);
         for (const std::string& argument : arguments)
             command += ' ' + Quoted(argument);
         command += " <" + Quoted(input);
@@ -328,7 +340,7 @@ TEST_F(ProgramTest, TheReadmeUsesOnlyWhatTheHelpLists)
     const ProgramOutcome help = RunProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, PaletteExtractHelp);
-    std::ifstream readme(PALETTE_EXTRACT_README);
+    std::ifstream readme(Readme);
     std::stringstream text;
     text << readme.rdbuf();
 
@@ -366,7 +378,7 @@ TEST_F(ProgramTest, TheReadmeUsesOnlyWhatTheHelpLists)
 // whatever the line breaks and markup of each.
 TEST_F(ProgramTest, ManualPageDescribesEachOptionAsTheHelpDoes)
 {
-    std::ifstream source(PALETTE_EXTRACT_MANUAL_PAGE);
+    std::ifstream source(ManualPage);
     std::stringstream page;
     page << source.rdbuf();
     const std::vector<OptionText> help = HelpOptions(PaletteExtractHelp);
@@ -407,7 +419,7 @@ TEST_F(ProgramTest, StandardOutputThatFailsFailsTheRun)
         {{"--list", good}, ">&-", closed},
     };
     for (const Case& run : cases) {
-        std::string command = Quoted(PALETTE_EXTRACT_PROGRAM);
+        std::string command = Quoted(Program);
         for (const std::string& argument : run.arguments)
             command += ' ' + Quoted(argument);
         command += std::string(" ") + run.redirection + " 2>" + Quoted((folder_ / "stderr").string());
@@ -436,8 +448,7 @@ TEST_F(ProgramTest, AReaderThatLeftEndsTheRun)
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, STDERR_FILENO);
             ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
-            ::execl(PALETTE_EXTRACT_PROGRAM, PALETTE_EXTRACT_PROGRAM, "-o", "-", good.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(Program.c_str(), Program.c_str(), "-o", "-", good.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(channel[1]);
@@ -473,8 +484,7 @@ TEST_F(ProgramTest, AKilledBatchLeavesNoPartialOutput)
         if (child == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
-            ::execl(PALETTE_EXTRACT_PROGRAM, PALETTE_EXTRACT_PROGRAM, "-o", out.c_str(), in.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(Program.c_str(), Program.c_str(), "-o", out.c_str(), in.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const auto start = std::chrono::steady_clock::now();
