@@ -15,9 +15,6 @@ using HostileBytes::Require;
 
 namespace {
 
-constexpr std::array Kinds{InputKind::Bitmap,  InputKind::Png,      InputKind::Gif, InputKind::Pcx,  InputKind::Tga,
-                           InputKind::RgbQuad, InputKind::Rgb,      InputKind::Act, InputKind::Jasc, InputKind::Gpl,
-                           InputKind::Riff,    InputKind::PaintNet, InputKind::Hex, InputKind::Ase,  InputKind::Aco};
 constexpr std::array<const char*, 10> Extensions{"", "pal", "act", "tga", "pcx", "gpl", "txt", "hex", "ase", "aco"};
 
 void Check(const PaletteInput& input)
@@ -38,8 +35,8 @@ void Check(const PaletteInput& input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const MemorySource source(std::span(data, size));
-    for (const InputKind kind : Kinds)
-        ReadExpectingOnlyReaderFailures([&] { Check(ReadPaletteInput(kind, source)); });
+    for (const FormatRow& row : FormatTable)
+        ReadExpectingOnlyReaderFailures([&] { Check(ReadPaletteInput(row.kind, source)); });
     for (const char* extension : Extensions) {
         const std::optional<InputKind> kind = DetectInputKind(source, extension);
         if (kind)

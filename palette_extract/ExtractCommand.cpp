@@ -230,7 +230,7 @@ std::vector<std::string> Command::Destinations() const
     std::vector<std::string> destinations;
     std::map<std::string, std::string> inputOf;
     // Names are told apart as the folder's file system tells them: in a
-    // folder that ignores case, X.bmp.gpl and x.bmp.gpl are one file.
+    // folder that ignores case, X.bmp.pal and x.bmp.pal are one file.
     const bool ignoresCase = NameCaseOfFolder(*options_.output) == NameCase::Ignored;
     for (std::size_t k = 0; k < inputs_->Count(); ++k) {
         const std::string& input = inputs_->Name(k);
@@ -637,7 +637,8 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
                                    (options.progress == ProgressDisplay::OnTerminal && errIsTerminal);
         // Within the try: a usage error found while running clears the line
         // before its message.
-        ProgressLine progress(out, err, progressShown, outIsTerminal);
+        ProgressLine progress(out, err, progressShown, outIsTerminal,
+                              progressShown && errIsTerminal ? StandardErrorColumns() : 0);
         return Command(options, progress, outIsTerminal).Run();
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;

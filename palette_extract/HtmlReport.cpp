@@ -23,7 +23,7 @@ forced-color-adjust:none;print-color-adjust:exact;-webkit-print-color-adjust:exa
 .grid .d{box-shadow:inset 0 0 0 2px #000,inset 0 0 0 4px #fff}
 .sides{display:flex;flex-wrap:wrap;gap:32px}
 figure{margin:0}figcaption{margin-bottom:4px}
-table{border-collapse:collapse}caption{text-align:left}th,td{padding:0 12px 0 0;text-align:left}td{font-family:monospace}
+table{border-collapse:collapse}.sides+table{margin-top:12px}caption{text-align:left}th,td{padding:0 12px 0 0;text-align:left}td{font-family:monospace}
 ul{padding-left:1.5em}
 )";
 
@@ -70,12 +70,15 @@ void AppendCell(std::string& page, const std::vector<RGBQUAD>& table, std::size_
 }
 
 // The grid of table, as a picture with a text alternative: label names it
-// and says where its entries stand as text. differs marks cells, or is empty.
+// and says where its entries stand as text; the element describedBy names,
+// when given, describes it. differs marks cells, or is empty.
 void AppendGrid(std::string& page, const std::vector<RGBQUAD>& table, const std::vector<bool>& differs,
-                const std::string& label)
+                const std::string& label, const std::string& describedBy = "")
 {
     page += "<div class=\"grid\" role=\"img\" aria-label=\"";
     AppendHtmlText(page, label);
+    if (!describedBy.empty())
+        page.append("\" aria-describedby=\"").append(describedBy);
     page += "\">\n";
     for (std::size_t index = 0; index < GridCells; ++index) {
         AppendCell(page, table, index, !differs.empty() && differs[index]);
@@ -205,17 +208,18 @@ std::string HtmlPair(std::size_t firstNumber, const TableGroup& first, std::size
         AppendGrid(page, group.table, differs,
                    Joined("The table of ", GroupName(number), ", the entries that differ from ", GroupName(otherNumber),
                           " outlined; they follow as text, and all its entries stand under ", GroupName(number),
-                          " above"));
+                          " above"),
+                   Joined(id, "d"));
         page += "</figure>\n";
     };
     side(firstNumber, first, secondNumber);
     side(secondNumber, second, firstNumber);
     page += "</div>\n";
-    if (differing.empty())
-        return page + "</section>\n";
+    // Two groups differ in one entry at least: they would be one group otherwise.
     const std::string firstText = std::to_string(firstNumber);
     const std::string secondText = std::to_string(secondNumber);
-    page += Joined("<table>\n<caption>The entries that differ</caption>\n<thead><tr><th scope=\"col\">Index</th>"
+    page += Joined("<table id=\"", id,
+                   "d\">\n<caption>The entries that differ</caption>\n<thead><tr><th scope=\"col\">Index</th>"
                    "<th scope=\"col\"><a href=\"#g",
                    firstText, "\">Group ", firstText, "</a></th><th scope=\"col\"><a href=\"#g", secondText,
                    "\">Group ", secondText, "</a></th></tr></thead>\n<tbody>\n");

@@ -4,9 +4,10 @@
 #include <cstdio>
 #include <utility>
 
-ProgressLine::ProgressLine(std::ostream& out, std::ostream& err, bool shown, bool outIsTerminal, Clock clock)
-    : out_(out), err_(err), shown_(shown), outIsTerminal_(outIsTerminal), clock_(std::move(clock)), start_(clock_()),
-      outputBuffer_(*this, out.rdbuf()), messagesBuffer_(*this, err.rdbuf()), output_(&outputBuffer_),
+ProgressLine::ProgressLine(std::ostream& out, std::ostream& err, bool shown, bool outIsTerminal, std::size_t columns,
+                           Clock clock)
+    : out_(out), err_(err), shown_(shown), outIsTerminal_(outIsTerminal), columns_(columns), clock_(std::move(clock)),
+      start_(clock_()), outputBuffer_(*this, out.rdbuf()), messagesBuffer_(*this, err.rdbuf()), output_(&outputBuffer_),
       messages_(&messagesBuffer_)
 {
     // A message goes out as soon as it is written, as on the stream it stands for.
@@ -40,7 +41,9 @@ void ProgressLine::DrawWhenDue()
         return;
     if (outIsTerminal_)
         outputBuffer_.Target()->pubsync();
-    const std::string text = Text(now - start_);
+    std::string text = Text(now - start_);
+    if (columns_ > 0 && text.size() >= columns_)
+        text.resize(columns_ - 1);
     err_ << '\r' << text;
     if (text.size() < drawnWidth_)
         err_ << std::string(drawnWidth_ - text.size(), ' ');

@@ -20,9 +20,11 @@ public:
 
     // The line goes to err when shown is true, and never otherwise. out is
     // standard output; outIsTerminal says that it may reach the same
-    // terminal, and then the line is cleared before any output too. The
-    // second counts from here.
-    ProgressLine(std::ostream& out, std::ostream& err, bool shown, bool outIsTerminal,
+    // terminal, and then the line is cleared before any output too. On a
+    // terminal of columns columns (0 when unknown) the line is cut to one
+    // less, since one that wraps cannot be drawn again in place. The second
+    // counts from here.
+    ProgressLine(std::ostream& out, std::ostream& err, bool shown, bool outIsTerminal, std::size_t columns = 0,
                  Clock clock = &std::chrono::steady_clock::now);
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
@@ -79,6 +81,7 @@ private:
     std::ostream& err_;
     bool shown_;
     bool outIsTerminal_;
+    std::size_t columns_;
     Clock clock_;
     std::chrono::steady_clock::time_point start_;
     std::optional<std::chrono::steady_clock::time_point> lastDrawn_;

@@ -68,18 +68,20 @@ std::string Image2Hint(const TImage& image, int x, int y)
     return entry ? CellHintText(*entry, CurrentPalette) : std::string();
 }
 
-// The folder that Load walks when it is given nothing else.
-std::string LoadFolderPath()
-{
-    return JoinPath(ExtractFileDir(Application->ExeName()), "genew");
-}
+// How a path to genew is spelt: as the walk names it, the executable's
+// folder, a separator and "genew", so that beside an executable in the root
+// its paths, and the messages that name them, hold two separators in a row;
+// or for the user to read, with one.
+enum class GenewSpelling { AsTheWalkNamesIt, ForTheUser };
 
-// The same folder as the walk names it: the executable's folder, a
-// separator, "genew". Beside an executable in the root its paths, and so the
-// messages that name them, hold two separators in a row.
-std::string WalkedFolderPath()
+// The folder that Load walks when it is given nothing else: "genew" beside
+// the executable.
+std::string GenewPath(GenewSpelling spelling)
 {
-    return ExtractFileDir(Application->ExeName()) + PathDelim + "genew";
+    const std::string executableFolder = ExtractFileDir(Application->ExeName());
+    if (spelling == GenewSpelling::AsTheWalkNamesIt)
+        return executableFolder + PathDelim + "genew";
+    return JoinPath(executableFolder, "genew");
 }
 
 // The Load button's tooltip: the folder or the picture, or the first path
@@ -87,7 +89,7 @@ std::string WalkedFolderPath()
 std::string LoadPathsHint(const std::vector<std::string>& paths)
 {
     if (paths.empty())
-        return LoadFolderPath();
+        return GenewPath(GenewSpelling::ForTheUser);
     if (paths.size() == 1)
         return paths.front();
     return paths.front() + " and " + std::to_string(paths.size() - 1) + " more";
@@ -146,7 +148,7 @@ void TForm1::Button1Click(TObject* /*sender*/)
     };
     // A missing or empty genew is no failure: the click changes nothing.
     if (loadPaths_.empty()) {
-        WalkFolder(WalkedFolderPath(), walkEntry);
+        WalkFolder(GenewPath(GenewSpelling::AsTheWalkNamesIt), walkEntry);
         return;
     }
     for (const std::string& path : loadPaths_) {

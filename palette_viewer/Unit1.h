@@ -24,7 +24,10 @@ public:
     // Load: shows every picture of what it walks with its colour table drawn
     // over it, and keeps that table.
     void Button1Click(TObject* sender);
-    // Draws the colour table of the bitmap selected into dc as a grid into image.
+    // Draws the colour table of the bitmap selected into dc as a grid into
+    // image. The two are one bitmap: dc is the device context of the bitmap
+    // that image holds, through which the table is read, and the grid is
+    // drawn over that same picture through image's canvas.
     void DrawBMPPal(HDC dc, TImage& image);
     // Draws table as a grid into image. "RDG" is the name's spelling of
     // long standing, kept on purpose, not a slip for RGB.

@@ -61,6 +61,10 @@ entry="$prefix/share/applications/io.github.paletteviewer.PaletteViewer.desktop"
 grep -qx "Exec=$prefix/bin/palette-viewer %F" "$entry" || fail "the desktop entry does not start the installed link with %F"
 picture_types="image/bmp;image/x-bmp;image/x-ms-bmp;"
 [ "$(sed -n 's/^MimeType=//p' "$entry")" = "$picture_types" ] || fail "MimeType is $(grep '^MimeType' "$entry")"
+# GenericName names the kind of program, not the program again; the launcher
+# shows that it is starting.
+[ "$(sed -n 's/^GenericName=//p' "$entry")" != "$(sed -n 's/^Name=//p' "$entry")" ] || fail "GenericName repeats Name"
+grep -qx 'StartupNotify=true' "$entry" || fail "the entry does not ask for startup notification"
 metainfo="$prefix/share/metainfo/io.github.paletteviewer.PaletteViewer.metainfo.xml"
 [ "$(sed -n 's|^ *<mediatype>\(.*\)</mediatype>$|\1;|p' "$metainfo" | tr -d '\n')" = "$picture_types" ] ||
   fail "the metainfo provides other media types: $(grep mediatype "$metainfo")"

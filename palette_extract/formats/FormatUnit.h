@@ -51,6 +51,8 @@ using PaletteReader = PaletteInput (*)(const ByteSource& source);
 // format has no count).
 using PaletteWriter = std::vector<std::uint8_t> (*)(const Palette& palette, SwatchLayout layout);
 
+// A unit writes its row in this order: {name, Read, Write, extension, Help,
+// keeps, encoding}.
 struct FormatUnit {
     const char* name = "";  // -f's and --list's, in lower case
     PaletteReader read = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Crc32.h"
 #include "Exceptions.h"
+#include "ImagePalettes.h"
 #include "PaletteFiles.h"
 
 #include <algorithm>

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "FormatUnit.h"
-#include "ImagePalettes.h"
 
 #include <cstdint>
 #include <vector>

@@ -135,7 +135,13 @@ TEST_F(CompareHtmlTest, EachGroupIsDrawnWithItsEntriesAsTextAndEachPairMarksTheE
               std::string::npos)
         << page;
 
-    // The comparison: both sides named, and the differing entries listed.
+    // The comparison: both sides named, each described by the list of the
+    // entries that differ.
+    EXPECT_NE(page.find("aria-label=\"The table of group 1, the entries that differ from group 2 outlined; they follow "
+                        "as text, and all its entries stand under group 1 above\" aria-describedby=\"p1-2d\">"),
+              std::string::npos);
+    EXPECT_NE(page.find("aria-describedby=\"p1-2d\">"), page.rfind("aria-describedby=\"p1-2d\">"));
+    EXPECT_NE(page.find("<table id=\"p1-2d\">\n<caption>The entries that differ</caption>"), std::string::npos);
     EXPECT_NE(page.find(">Group 1 (" + a + ") and group 2 (" + c + "): 2 entries differ</h3>"), std::string::npos);
     const std::vector<std::string> differences = TableRows(page, page.rfind("<div class=\"grid\""));
     char reserved[2][24];
@@ -233,6 +239,13 @@ TEST_F(CompareHtmlTest, ThePageNeedsNothingFromAnywhereElse)
         EXPECT_TRUE(ids.count(target.substr(1))) << target;
     }
     EXPECT_EQ(links, 6u);  // the two groups of each of the three pairs
+    // What names or describes an element is on the page too.
+    static const std::regex referencePattern("aria-(labelledby|describedby)=\"([^\"]*)\"");
+    std::size_t references = 0;
+    for (auto match = std::sregex_iterator(page.begin(), page.end(), referencePattern); match != std::sregex_iterator();
+         ++match, ++references)
+        EXPECT_TRUE(ids.count((*match)[2])) << (*match)[2];
+    EXPECT_EQ(references, 3u + 3u + 3u * 2u);  // the sections of groups and pairs, the pairs' grids
 }
 
 // The pairs, the exit status and where the page goes are the text report's.
@@ -296,6 +309,7 @@ TEST_F(CompareHtmlTest, PairsStatusAndOutputAreTheTextReports)
 TEST_F(CompareHtmlTest, ThePageOfTenThousandFilesInFiftyGroupsTakesAFewMegabytes)
 {
     std::vector<std::string> pictures;
+    pictures.reserve(50);
     for (int g = 0; g < 50; ++g)
         pictures.push_back(Put(std::to_string(g) + ".bmp", EightBit(DistinctTable(256, std::uint8_t(g)))));
     std::vector<std::string> arguments = {"--compare", "--html", "-j", "1"};

@@ -18,6 +18,8 @@
 #include <thread>
 
 #ifndef _WIN32
+#include "AsAnotherUser.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -304,8 +306,9 @@ TEST_F(ExtractTreesTest, AFolderReachedByTwoLinksIsReadUnderEachNameAndOnlyAFold
 
 TEST_F(ExtractTreesTest, AFolderThatCannotBeReadIsReportedAndTheRestIsRead)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads any folder";
+    // As root, run as another user: root reads any folder.
+    if (RanAsAnotherUser())
+        return;
     const std::string tree = PutTree();
     Put("t/locked/x.bmp", FourBit(DistinctTable(16)));
     fs::permissions(folder_ / "t" / "locked", fs::perms::none);

@@ -706,6 +706,7 @@ TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndNothingOfItInAFile)
         folder_.Write("tree/sub" + std::to_string(k % 4) + "/" + std::to_string(k) + ".bmp", picture);
     folder_.Write("tree/broken.bmp", Bytes{'B', 'M'});
     std::vector<std::string> late;
+    late.reserve(4);
     for (int k = 0; k < 4; ++k)
         late.push_back((folder_ / ("late" + std::to_string(k))).string());
     const std::vector<std::string> arguments = {"--list", "-r",    "-j",   "4", late[0], (folder_ / "tree").string(),

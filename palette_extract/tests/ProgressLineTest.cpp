@@ -39,7 +39,7 @@ TEST_F(ProgressLineTest, AppearsAfterASecondIsRedrawnInPlaceAndClearedAtTheEnd)
     // A shorter line covers what is left of the longer one.
     const std::string second = "\rpalette-extract: 122 of 400 files, 6.1 files/s, 20 s ";
     {
-        ProgressLine progress(terminal_, terminal_, true, false, Clock());
+        ProgressLine progress(terminal_, terminal_, true, false, 0, Clock());
         progress.SetTotal(400);
         At(999ms);
         for (int k = 0; k < 119; ++k)
@@ -64,7 +64,7 @@ TEST_F(ProgressLineTest, AppearsAfterASecondIsRedrawnInPlaceAndClearedAtTheEnd)
 TEST_F(ProgressLineTest, IsClearedBeforeMessagesAndOutputAndDrawnOnlyBetweenLines)
 {
     {
-        ProgressLine progress(terminal_, terminal_, true, true, Clock());
+        ProgressLine progress(terminal_, terminal_, true, true, 0, Clock());
         At(1500ms);
         progress.FileRead();
         const std::string line = "\rpalette-extract: 1 files, 0.7 files/s, 1.5 s";
@@ -87,12 +87,25 @@ TEST_F(ProgressLineTest, IsClearedBeforeMessagesAndOutputAndDrawnOnlyBetweenLine
     EXPECT_TRUE(Seen().ends_with("3.0 s\r" + std::string(44, ' ') + "\r")) << Seen();
 }
 
+// On a narrow terminal the line is cut short of the last column: a line
+// that wraps would leave its first part behind at each redraw.
+TEST_F(ProgressLineTest, IsCutToTheTerminalsWidth)
+{
+    {
+        ProgressLine progress(terminal_, terminal_, true, false, 20, Clock());
+        At(1000ms);
+        progress.FileRead();
+        EXPECT_EQ(Seen(), "\rpalette-extract: 1 ");
+    }
+    EXPECT_EQ(Seen(), std::string("\rpalette-extract: 1 \r") + std::string(19, ' ') + "\r");
+}
+
 // Off: the streams are the caller's own, and nothing is ever drawn.
 TEST_F(ProgressLineTest, NeverShownWritesNothingOfItsOwn)
 {
     std::ostringstream output, messages;
     {
-        ProgressLine progress(output, messages, false, true, Clock());
+        ProgressLine progress(output, messages, false, true, 0, Clock());
         EXPECT_EQ(&progress.Output(), &output);
         EXPECT_EQ(&progress.Messages(), &messages);
         for (int second = 1; second < 5; ++second) {

@@ -2,6 +2,7 @@
 // order, paths that cannot be read, and a drop on the window.
 #include "Unit1.h"
 
+#include "AsAnotherUser.h"
 #include "BitmapBytes.h"
 #include "Exceptions.h"
 #include "TemporaryFolder.h"
@@ -120,8 +121,9 @@ TEST_F(LoadPathsTest, APathThatNamesNothingStopsTheWalkWhereItIsReached)
 
 TEST_F(LoadPathsTest, AFolderThatCannotBeReadIsNoEmptyOne)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+    // As root, run as another user: root reads every folder.
+    if (RanAsAnotherUser())
+        return;
     std::filesystem::create_directory(art_ / "locked");
     std::filesystem::permissions(art_ / "locked", std::filesystem::perms::none);
     Load({Art("locked")});

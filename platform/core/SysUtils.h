@@ -101,6 +101,9 @@ bool StandardOutputIsTerminal();
 // Whether standard error is a terminal or a console; on Windows the NUL
 // device, which is a character device too, is none.
 bool StandardErrorIsTerminal();
+// The columns of the terminal or console that standard error shows, or 0
+// when it is none or does not tell.
+unsigned StandardErrorColumns();
 
 // The processors that this process may run on: its affinity where the
 // system keeps one, at least 1.

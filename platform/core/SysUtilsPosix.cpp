@@ -116,6 +116,12 @@ bool StandardErrorIsTerminal()
     return ::isatty(STDERR_FILENO) != 0;
 }
 
+unsigned StandardErrorColumns()
+{
+    winsize size{};
+    return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
 unsigned UsableProcessorCount()
 {
     cpu_set_t allowed;

@@ -11,7 +11,7 @@ QtButtonWindow::QtButtonWindow(TButton& button, QtFormWindow& form) : QPushButto
     setObjectName(QString::fromStdString(button.Name));
     setText(FromLocalBytes(button.Caption));
     setToolTip(FromLocalBytes(button.Hint));
-    setGeometry(LogicalRect(button.Left, button.Top, button.Width, button.Height));
+    setGeometry(LogicalRect(*this, button.Left, button.Top, button.Width, button.Height));
     setAutoDefault(false);
     setDefault(false);
     setFocusPolicy(button.TabOrder >= 0 ? Qt::StrongFocus : Qt::NoFocus);

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
@@ -29,7 +30,11 @@ QtFormWindow::QtFormWindow(TForm& form) : form_(form)
     palette.setColor(QPalette::WindowText, ToQColor(form.Font.Color));
     palette.setColor(QPalette::ButtonText, ToQColor(form.Font.Color));
     setPalette(palette);
-    setFont(FontOf(form.Font));
+    // The window opens on the screen that holds its stored place, and every
+    // control takes that screen's scale, whichever screen is the primary.
+    if (QScreen* screen = FormScreen(form.Left, form.Top))
+        setScreen(screen);
+    setFont(FontOf(*this, form.Font));
 
     // The controls sit on a client surface inside a scroll area, so a
     // window smaller than its controls scrolls rather than clips. The
@@ -93,7 +98,7 @@ void QtFormWindow::dropEvent(QDropEvent* event)
 
 void QtFormWindow::IncludeControl(const TControl& control)
 {
-    const QRect placed = LogicalRect(control.Left, control.Top, control.Width, control.Height);
+    const QRect placed = LogicalRect(*this, control.Left, control.Top, control.Width, control.Height);
     contentSize_ = contentSize_.expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
     client_->setMinimumSize(contentSize_);
 }
@@ -102,8 +107,9 @@ void QtFormWindow::Show()
 {
     if (!shown_) {
         shown_ = true;
-        resize(ToLogical(form_.Width), ToLogical(form_.Height));
-        move(ToLogical(form_.Left), ToLogical(form_.Top));
+        resize(ToLogical(*this, form_.Width), ToLogical(*this, form_.Height));
+        if (const QScreen* screen = this->screen())
+            move(LogicalPlace(*screen, form_.Left, form_.Top));
     }
     show();
     FitOuterSize();
@@ -132,5 +138,5 @@ void QtFormWindow::FitOuterSize()
     if (frame == frame_)
         return;
     frame_ = frame;
-    resize(ToLogical(form_.Width) - frame.width(), ToLogical(form_.Height) - frame.height());
+    resize(ToLogical(*this, form_.Width) - frame.width(), ToLogical(*this, form_.Height) - frame.height());
 }

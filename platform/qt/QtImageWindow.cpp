@@ -16,7 +16,7 @@
 QtImageWindow::QtImageWindow(TImage& image, QtFormWindow& form) : QWidget(form.Client()), image_(image)
 {
     setObjectName(QString::fromStdString(image.Name));
-    setGeometry(LogicalRect(image.Left, image.Top, image.Width, image.Height));
+    setGeometry(LogicalRect(*this, image.Left, image.Top, image.Width, image.Height));
     setFocusPolicy(Qt::NoFocus);
     // The control paints all of itself, so Qt need not paint the window's
     // background under it first.
@@ -61,7 +61,7 @@ bool QtImageWindow::event(QEvent* event)
     // The control shows its picture unscaled in device pixels from its
     // top-left corner, so the device pixel under the point is the picture's.
     const auto* help = static_cast<QHelpEvent*>(event);
-    const qreal scale = DeviceScale();
+    const qreal scale = DeviceScale(*this);
     const std::string hint = image_.HintAt(qFloor(help->pos().x() * scale), qFloor(help->pos().y() * scale));
     if (hint.empty()) {
         QToolTip::hideText();
@@ -86,20 +86,20 @@ void QtImageWindow::paintEvent(QPaintEvent* event)
 
 QSize QtImageWindow::DeviceSize() const
 {
-    const qreal scale = DeviceScale();
+    const qreal scale = DeviceScale(*this);
     return QSize(std::min(image_.Width, qFloor(width() * scale)), std::min(image_.Height, qFloor(height() * scale)));
 }
 
 QRect QtImageWindow::ToLogicalArea(const QRect& device) const
 {
-    const qreal scale = DeviceScale();
+    const qreal scale = DeviceScale(*this);
     return QRect(QPoint(qFloor(device.left() / scale), qFloor(device.top() / scale)),
                  QPoint(qCeil((device.right() + 1) / scale) - 1, qCeil((device.bottom() + 1) / scale) - 1));
 }
 
 QRect QtImageWindow::ToDeviceArea(const QRect& logical) const
 {
-    const qreal scale = DeviceScale();
+    const qreal scale = DeviceScale(*this);
     const QRect device(QPoint(qFloor(logical.left() * scale), qFloor(logical.top() * scale)),
                        QPoint(qCeil((logical.right() + 1) * scale) - 1, qCeil((logical.bottom() + 1) * scale) - 1));
     return device & QRect(QPoint(0, 0), DeviceSize());
@@ -127,7 +127,7 @@ void QtImageWindow::Draw(QPainter& painter, const View& view) const
     // The window's background wherever the picture does not cover it: all
     // of a unit of Qt's that the picture covers only in part, which the
     // picture then paints over.
-    const qreal scale = DeviceScale();
+    const qreal scale = DeviceScale(*this);
     QRegion background(rect());
     if (view.layout.opaque)
         background -=

@@ -144,9 +144,9 @@ void QtWidgetBackend::Initialize(const std::string& applicationTitle)
 // The density in device pixels per inch, whatever makes the screen denser:
 // Xft.dpi on X, the output's scale on Wayland, QT_SCALE_FACTOR and
 // QT_SCREEN_SCALE_FACTORS anywhere, each multiplying the others.
-int QtWidgetBackend::ScreenPixelsPerInch()
+int QtWidgetBackend::ScreenPixelsPerInch(const TForm& form)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = FormScreen(form.Left, form.Top);
     if (screen == nullptr)
         return 96;
     // Qt divides the density that it reports by a screen's own factor,

@@ -12,7 +12,7 @@
 class QtWidgetBackend final : public WidgetBackend {
 public:
     void Initialize(const std::string& applicationTitle) override;
-    int ScreenPixelsPerInch() override;
+    int ScreenPixelsPerInch(const TForm& form) override;
     int DigitHeight(const TFont& font) override;
 
     std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override;

@@ -47,27 +47,46 @@ QFont DeviceFontOf(const TFont& face)
 
 // Qt draws the font at its size times the scale: the device height again
 // wherever the scale divides it.
-QFont FontOf(const TFont& face)
+QFont FontOf(const QWidget& widget, const TFont& face)
 {
     QFont font = DeviceFontOf(face);
-    font.setPixelSize(std::max(1, ToLogical(face.Height)));
+    font.setPixelSize(std::max(1, ToLogical(widget, face.Height)));
     return font;
 }
 
-qreal DeviceScale()
+QScreen* FormScreen(int left, int top)
 {
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    for (QScreen* screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const QRect devicePixels(area.topLeft(), area.size() * screen->devicePixelRatio());
+        if (devicePixels.contains(left, top))
+            return screen;
+    }
+    return QGuiApplication::primaryScreen();
+}
+
+QPoint LogicalPlace(const QScreen& screen, int left, int top)
+{
+    const QPoint corner = screen.geometry().topLeft();
+    const qreal scale = screen.devicePixelRatio();
+    return corner + QPoint(qRound((left - corner.x()) / scale), qRound((top - corner.y()) / scale));
+}
+
+qreal DeviceScale(const QWidget& widget)
+{
+    const QScreen* screen = widget.screen();
     return screen != nullptr ? screen->devicePixelRatio() : 1.0;
 }
 
-int ToLogical(int device)
+int ToLogical(const QWidget& widget, int device)
 {
-    return qRound(device / DeviceScale());
+    return qRound(device / DeviceScale(widget));
 }
 
-QRect LogicalRect(int left, int top, int width, int height)
+QRect LogicalRect(const QWidget& widget, int left, int top, int width, int height)
 {
-    const int logicalLeft = ToLogical(left);
-    const int logicalTop = ToLogical(top);
-    return QRect(logicalLeft, logicalTop, ToLogical(left + width) - logicalLeft, ToLogical(top + height) - logicalTop);
+    const int logicalLeft = ToLogical(widget, left);
+    const int logicalTop = ToLogical(widget, top);
+    return QRect(logicalLeft, logicalTop, ToLogical(widget, left + width) - logicalLeft,
+                 ToLogical(widget, top + height) - logicalTop);
 }

@@ -12,11 +12,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <string>
 
+class QScreen;
 class QWidget;
 struct TFont;
 
@@ -32,16 +34,24 @@ inline QColor ToQColor(TColor color)
 // style's palette that holds it, any other as the window role.
 void SetBackground(QWidget& widget, TColor color);
 
-// The font of a face whose height is in device pixels.
-QFont FontOf(const TFont& face);
+// The font of a face whose height is in device pixels, for widget.
+QFont FontOf(const QWidget& widget, const TFont& face);
 // The same face measured at its height in device pixels.
 QFont DeviceFontOf(const TFont& face);
 
-// Device pixels to one of Qt's units on the screen that the windows open on.
-qreal DeviceScale();
+// The screen that a form's window opens on: the one whose device pixels
+// hold the form's stored place, else the primary screen. Each screen keeps
+// its top-left corner in Qt's units and divides the rest by its scale.
+QScreen* FormScreen(int left, int top);
+// The form's stored place, in device pixels, in Qt's units on that screen.
+QPoint LogicalPlace(const QScreen& screen, int left, int top);
+
+// Device pixels to one of Qt's units on the screen of widget's window,
+// which the form's window opens on (see QtFormWindow).
+qreal DeviceScale(const QWidget& widget);
 // A device-pixel length or position in Qt's units, rounded where the scale
 // does not divide it.
-int ToLogical(int device);
+int ToLogical(const QWidget& widget, int device);
 // Where Qt places a control whose edges are at these device pixels: each
 // edge divided by the scale and rounded, so that neighbours stay apart.
-QRect LogicalRect(int left, int top, int width, int height);
+QRect LogicalRect(const QWidget& widget, int left, int top, int width, int height);

@@ -55,7 +55,7 @@ void TForm::Show()
 
 void TForm::ScaleToScreen(WidgetBackend& backend)
 {
-    const int screenPixelsPerInch = backend.ScreenPixelsPerInch();
+    const int screenPixelsPerInch = backend.ScreenPixelsPerInch(*this);
     if (!Scaled || screenPixelsPerInch == PixelsPerInch || screenPixelsPerInch <= 0)
         return;
     Font.Height = ScaledRounded(Font.Height, screenPixelsPerInch, PixelsPerInch);

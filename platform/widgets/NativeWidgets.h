@@ -42,8 +42,9 @@ public:
     // Brings the toolkit up; the title names the application to the desktop.
     virtual void Initialize(const std::string& applicationTitle) = 0;
 
-    // The screen's density, in pixels per inch.
-    virtual int ScreenPixelsPerInch() = 0;
+    // The density, in pixels per inch, of the screen that form's window
+    // opens on.
+    virtual int ScreenPixelsPerInch(const TForm& form) = 0;
     // The height that a line of the digit 0 takes in font, in pixels.
     virtual int DigitHeight(const TFont& font) = 0;
 

@@ -139,8 +139,8 @@ LRESULT CALLBACK Win32WidgetBackend::ApplicationProcedure(HWND handle, UINT mess
 }
 
 // The density that the system reports to a program that declares itself
-// aware of it, as the manifest does.
-int Win32WidgetBackend::ScreenPixelsPerInch()
+// aware of it, as the manifest does: one for every screen.
+int Win32WidgetBackend::ScreenPixelsPerInch(const TForm& /*form*/)
 {
     const SystemHDC screen = GetDC(nullptr);
     const int pixelsPerInch = GetDeviceCaps(screen, LOGPIXELSY);

@@ -1,6 +1,7 @@
 #include "AtomicFileTest.h"
 #include "TestNames.h"
 
+#include "AsAnotherUser.h"
 #include "ChildProcess.h"
 #include "PipeWatchdog.h"
 
@@ -24,11 +25,6 @@
 
 namespace AtomicFileTests {
 namespace {
-
-// The user that files of someone else belong to, and that a test acts as
-// when it needs to be someone other than root.
-constexpr uid_t OtherUser = 65534;
-constexpr gid_t OtherGroup = 65534;
 
 struct stat StatusOf(const fs::path& path)
 {
@@ -320,8 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(AtomicFileTest, UnwritableFolderIsReportedWhenNotRoot)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into any folder";
+    // As root, run as another user: root writes into any folder.
+    if (RanAsAnotherUser())
+        return;
     fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_THROW(WriteFileAtomically((folder_ / "palette").string(), bytes_), EFCreateError);
 }

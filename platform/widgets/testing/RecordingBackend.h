@@ -18,7 +18,7 @@ public:
     };
 
     void Initialize(const std::string& applicationTitle) override;
-    int ScreenPixelsPerInch() override { return pixelsPerInch; }
+    int ScreenPixelsPerInch(const TForm& /*form*/) override { return pixelsPerInch; }
     int DigitHeight(const TFont& font) override;
     std::unique_ptr<NativeWindow> CreateFormWindow(TForm& form) override;
     std::unique_ptr<NativeWindow> CreateButtonWindow(TButton& button, NativeWindow& form) override;
