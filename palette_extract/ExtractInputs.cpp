@@ -139,16 +139,22 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
     const auto notice = [&](const std::string& path, const std::string& what) {
         err << ShownText(path) << ": " << what << '\n';
     };
-    // What the folder read tells of one entry, and for a subfolder what it leads to.
+    // What the folder read tells of one entry, and for a subfolder what it
+    // leads to. Its path moves into the inputs: nothing is held twice.
     struct Entry {
         std::string path;
-        FolderEntry where;
+        EntryKind kind = EntryKind::Unknown;
         bool isFolder = false;
         bool isLink = false;
         int statusError = 0;
         FileIdentity identity;
     };
     std::vector<Entry> entries;
+    // The folder that every file entry is opened from, kept open within the
+    // descriptor budget: no walk of the folder's path for each, however deep
+    // it lies.
+    std::shared_ptr<const OpenFolder> opened;
+    const std::size_t nameStart = JoinPath(folder, "x").size() - 1;
     int result = 0;
     try {
         // The folder is read whole and closed before any subfolder is
@@ -156,7 +162,7 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
         result = WalkFolder(folder, [&](const TSearchRec& searchRec, const std::string& entryPath) {
             // A real subfolder is told by the folder read; a link, or an entry of
             // a file system that tells nothing, by the file it leads to.
-            Entry entry{entryPath};
+            Entry entry{entryPath, searchRec.Kind};
             FileStatus status;
 #ifdef _WIN32
             // The search tells every folder by its attribute, links to folders too.
@@ -170,11 +176,8 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
                 entry.isLink = entry.isFolder && searchRec.Kind != EntryKind::Folder;
                 entry.identity = status.identity;
             }
-            // Each entry is opened from its folder, kept open within the
-            // descriptor budget: no walk of the folder's path for each,
-            // however deep it lies.
-            if (!entry.isFolder)
-                entry.where = CurrentEntry(searchRec);
+            if (!entry.isFolder && !opened)
+                opened = CurrentEntry(searchRec).folder;
             entries.push_back(std::move(entry));
         });
         for (Entry& entry : entries) {
@@ -206,8 +209,7 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
                 failed_ = true;
                 continue;
             }
-            const std::size_t nameStart = entry.path.size() - entry.where.name.size();
-            places_.push_back({std::move(entry.where.folder), nameStart, entry.where.kind, relativeStart});
+            places_.push_back({opened, nameStart, entry.kind, relativeStart});
             names_.push_back(std::move(entry.path));
         }
     } catch (const std::bad_alloc&) {

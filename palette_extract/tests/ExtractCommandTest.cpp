@@ -906,12 +906,14 @@ std::vector<std::uint8_t> NameList(const std::vector<std::string>& names)
 // read in the list's order.
 TEST_F(ExtractCommandTest, FilesFromAListOfNamesEachEndedByANulByte)
 {
+    // Any byte but NUL, where the system's names take it.
 #ifdef _WIN32
     const std::string first = Put("a b.bmp", FourBit(DistinctTable(16, 1)));
+    const std::string second = Put("b-2.bmp", FourBit(DistinctTable(16, 2)));
 #else
-    const std::string first = Put("a b\nc.bmp", FourBit(DistinctTable(16, 1)));  // any byte but NUL
-#endif
+    const std::string first = Put("a b\nc.bmp", FourBit(DistinctTable(16, 1)));
     const std::string second = Put("\xc3\xbc-\xe7\x94\xbb.bmp", FourBit(DistinctTable(16, 2)));
+#endif
     Put("tree/sub/d.bmp", FourBit(DistinctTable(16, 3)));
     const Outcome direct = RunCommand({"--list", "-r", first, second, Path("tree")});
     ASSERT_EQ(direct.status, ExitStatus::Success) << direct.err;
