@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Checks the Debian package that make deb built: lintian finds no error or
-# warning; it installs (apt-get as root, else unpacked with dpkg -x into a
-# temporary root) and its viewer, started in Xvfb with a folder, walks it;
-# every artefact carries the version of CMake's project(); a new revision is
-# named after debian/changelog and replaces the earlier package only once it
-# exists; as root, piuparts installs and purges it and upgrades the earlier
-# revision to it; removing it leaves nothing of it behind.
+# Checks the Debian package that make deb built: lintian --pedantic reports
+# no tag that is not overridden; it installs (apt-get as root, else unpacked
+# with dpkg -x into a temporary root) and its viewer, started in Xvfb with a
+# folder, walks it; every artefact carries the version of CMake's project();
+# a new revision is named after debian/changelog and replaces the earlier
+# package only once it exists; as root, piuparts installs and purges it and
+# upgrades the earlier revision to it; removing it leaves nothing of it behind.
 #   test-deb.sh DEB_DIR WINDOWS_BUILD_DIR
 set -euo pipefail
 
@@ -43,8 +43,10 @@ echo "== lintian"
 lintian --display-info --pedantic --show-overrides "$deb_dir/palette-viewer_${package_version#*:}_$arch.changes" >"$work/lintian.log" 2>&1 ||
   fail "lintian failed: $(cat "$work/lintian.log")"
 cat "$work/lintian.log"
-! grep -E '^[EW]: ' "$work/lintian.log" || fail "lintian reports the errors or warnings above"
-echo "no error and no warning"
+# Pedantic and informational tags too: each one that stays is overridden,
+# with its reason, in debian/palette-viewer.lintian-overrides.
+! grep -E '^[EWIPX]: ' "$work/lintian.log" || fail "lintian reports the tags above"
+echo "no tag but those overridden"
 
 echo "== The package installs"
 if [ "$(id -u)" -eq 0 ]; then

@@ -4,6 +4,7 @@
 #include "PaletteFiles.h"
 #include "Rgb.h"
 
+#include <algorithm>
 #include <array>
 
 using namespace InputBytes;
@@ -49,8 +50,12 @@ std::vector<std::uint8_t> Write(const Palette& palette, SwatchLayout layout)
     std::vector<std::uint8_t> bytes = Rgb::Unit.write(palette, layout);
     // The trailer is there only to say that fewer entries are used or which
     // one is transparent; GIMP, for one, imports only the plain 768 bytes.
-    // It holds one fully transparent entry; any other alpha is lost.
-    const std::optional<std::size_t> transparent = TransparentIndexOf(palette.alpha);
+    // It names one entry: the first fully transparent one, whatever the
+    // others' alpha, which is lost.
+    const auto zero = std::find(palette.alpha.begin(), palette.alpha.end(), std::uint8_t{0});
+    const std::optional<std::size_t> transparent =
+        zero == palette.alpha.end() ? std::nullopt
+                                    : std::optional(static_cast<std::size_t>(zero - palette.alpha.begin()));
     if (palette.count == palette.entries.size() && !transparent)
         return bytes;
     PaletteFiles::AppendUInt16BigEndian(bytes, palette.count);

@@ -39,9 +39,9 @@ std::uint8_t EightBitsOfUnit(std::uint32_t bits, std::size_t index, const std::s
 
 // A colour entry's data: name length in UTF-16 units with its zero, the
 // name, the model's four characters, its floats, and the colour type.
-void ReadEntry(const std::vector<std::uint8_t>& data, PaletteInput& palette)
+// Entries past a palette's 256 are checked and counted, not kept.
+void ReadEntry(const std::vector<std::uint8_t>& data, std::size_t index, PaletteInput& palette)
 {
-    const std::size_t index = palette.table.size();
     if (data.size() < 2)
         RaiseInvalid(FormatInMessages, "entry " + std::to_string(index) + " ends early");
     const std::size_t nameUnits = ReadUInt16BigEndian(data.data());
@@ -65,9 +65,11 @@ void ReadEntry(const std::vector<std::uint8_t>& data, PaletteInput& palette)
         RaiseInvalid(FormatInMessages, EntryText(index, name) + " has an unknown colour model");
     if (data.size() < valuesAt + 4 * values + 2)
         RaiseInvalid(FormatInMessages, EntryText(index, name) + " ends early");
-    palette.table.push_back(values == 3 ? RGBQUAD{value(2), value(1), value(0), 0} : Grey(value(0)));
+    const RGBQUAD colour = values == 3 ? RGBQUAD{value(2), value(1), value(0), 0} : Grey(value(0));
+    if (index >= Limits::MaxColorTableEntries)
+        return;
+    palette.table.push_back(colour);
     palette.names.push_back(name);
-    RequireFitsPalette(FormatInMessages, palette.table.size());
 }
 
 // An 8-bit value as the 32-bit float of 0 to 1 that reads back to it: the
@@ -99,6 +101,7 @@ PaletteInput Read(const ByteSource& source)
     if (blocks > Limits::MaxChunksBeforeTable)
         RaiseInvalid(FormatInMessages, std::to_string(blocks) + " blocks");
     PaletteInput palette;
+    std::size_t entries = 0;
     std::uint64_t offset = HeaderSize;
     for (std::uint32_t k = 0; k < blocks; ++k) {
         const std::vector<std::uint8_t> head = ReadRange(source, offset, 6);
@@ -107,12 +110,13 @@ PaletteInput Read(const ByteSource& source)
         if (length > source.Size() - offset - 6)
             RaiseInvalid(FormatInMessages, "block " + std::to_string(k) + " runs past the file");
         if (type == ColourEntry)
-            ReadEntry(ReadRange(source, offset + 6, length), palette);
+            ReadEntry(ReadRange(source, offset + 6, length), entries++, palette);
         // Groups only gather entries, which stay in the order of the file.
         else if (type != GroupStart && type != GroupEnd)
             RaiseInvalid(FormatInMessages, "block " + std::to_string(k) + " of type " + std::to_string(type));
         offset += 6 + std::uint64_t{length};
     }
+    RequireFitsPalette(FormatInMessages, entries);
     if (palette.table.empty())
         throw ENoColorTable("an Adobe swatch exchange file of 0 colour entries");
     return palette;

@@ -76,8 +76,9 @@ inline constexpr std::array FormatTable{
 // What is written without -f: the viewer's own palette file.
 inline constexpr PaletteFormat DefaultPaletteFormat = InputKind::RgbQuad;
 
-// As long as the longest signature: the first line that Paint.NET writes.
-inline constexpr std::size_t DetectionHeadBytes = 24;
+// As long as the longest signature, the first line that Paint.NET writes,
+// after a UTF-8 byte-order mark.
+inline constexpr std::size_t DetectionHeadBytes = 3 + 24;
 
 // Detection asks these in turn; the first that matches tells the kind.
 inline constexpr std::array DetectionOrder{

@@ -13,7 +13,7 @@ constexpr std::string_view Help = "JASC-PAL text";
 
 bool HasSignature(std::span<const std::uint8_t> head)
 {
-    return StartsWith(head, "JASC-PAL");
+    return StartsWith(WithoutByteOrderMark(head), "JASC-PAL");
 }
 
 namespace {

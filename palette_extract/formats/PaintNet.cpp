@@ -13,12 +13,13 @@ constexpr std::string_view Help = "Paint.NET's .txt, with each entry's alpha";
 
 bool HasSignature(std::span<const std::uint8_t> head)
 {
-    return StartsWith(head, "; paint.net Palette File");
+    return StartsWith(WithoutByteOrderMark(head), "; paint.net Palette File");
 }
 
 bool LooksLikeOne(std::span<const std::uint8_t> head)
 {
-    const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+    const std::span<const std::uint8_t> start = WithoutByteOrderMark(head);
+    const std::string_view text(reinterpret_cast<const char*>(start.data()), start.size());
     if (text.starts_with(";"))
         return true;
     const std::string_view line = text.substr(0, text.find_first_of("\r\n"));

@@ -16,6 +16,17 @@ bool StartsWith(std::span<const std::uint8_t> head, std::string_view text)
     return head.size() >= text.size() && std::memcmp(head.data(), text.data(), text.size()) == 0;
 }
 
+namespace {
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::span<const std::uint8_t> WithoutByteOrderMark(std::span<const std::uint8_t> head)
+{
+    return StartsWith(head, ByteOrderMark) ? head.subspan(ByteOrderMark.size()) : head;
+}
+
 std::vector<std::string_view> Lines(const std::string& text)
 {
     std::vector<std::string_view> lines;
@@ -38,7 +49,8 @@ std::string ReadText(const ByteSource& source)
     if (source.Size() > Limits::MaxPaletteTextBytes)
         RaiseInvalid(PaletteFile, "a text of more than " + std::to_string(Limits::MaxPaletteTextBytes >> 20) + " MiB");
     const std::vector<std::uint8_t> bytes = ReadRange(source, 0, static_cast<std::size_t>(source.Size()));
-    return std::string(bytes.begin(), bytes.end());
+    const std::span<const std::uint8_t> text = WithoutByteOrderMark(bytes);
+    return std::string(text.begin(), text.end());
 }
 
 bool IsBlank(char c)
@@ -135,8 +147,9 @@ std::vector<std::vector<std::uint8_t>> HexColourLines(const ByteSource& source, 
         if (!bytes)
             RaiseInvalid(PaletteFile, LineName(k) + " is not \"" + format.shape + "\"");
         colours.push_back(std::move(*bytes));
-        RequireFitsPalette(PaletteFile, colours.size());
     }
+    // Counted whole, so that the refusal says how many; the text's cap bounds them.
+    RequireFitsPalette(PaletteFile, colours.size());
     return colours;
 }
 

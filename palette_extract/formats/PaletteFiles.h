@@ -19,10 +19,14 @@ namespace PaletteFiles {
 inline constexpr const char* PaletteFile = "Palette file";
 
 bool StartsWith(std::span<const std::uint8_t> head, std::string_view text);
+// The first bytes of a text without the UTF-8 byte-order mark that editors
+// on Windows put first, for the text formats' signatures.
+std::span<const std::uint8_t> WithoutByteOrderMark(std::span<const std::uint8_t> head);
 
 // ---- Reading text ----
 
-// The whole file as text, refused past Limits::MaxPaletteTextBytes.
+// The whole file as text, refused past Limits::MaxPaletteTextBytes, without
+// a UTF-8 byte-order mark at its start.
 std::string ReadText(const ByteSource& source);
 // The text split into lines at LF with any CR before it dropped.
 std::vector<std::string_view> Lines(const std::string& text);

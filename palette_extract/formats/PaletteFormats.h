@@ -27,7 +27,8 @@ std::string PaletteFormatHelp();
 
 // A palette of the first entries of a colour table, as many as it has.
 Palette PaletteOfTable(const std::vector<RGBQUAD>& table, std::string name);
-// The same with the names and alpha that a palette input holds.
+// The same with the names and alpha that a palette input holds, and its own
+// name where it has one: name is for one that has none.
 Palette PaletteOfInput(const PaletteInput& input, std::string name);
 
 // The whole file: `count` entries for a format that keeps a count, else all

@@ -25,6 +25,9 @@ struct PaletteInput {
     std::string detail;
     // Each entry's name, in UTF-8, where the format names entries; else empty.
     std::vector<std::string> names;
+    // The palette's own name, where the file gives one (a GIMP palette's
+    // "Name:"); else empty.
+    std::string name;
     // Each entry's opacity, 0 transparent to 255 opaque, where the file gives
     // any (a PNG's tRNS, a GIF's transparent index, a TGA's alpha); else
     // empty, and every entry opaque.

@@ -50,6 +50,17 @@ std::string Encoded(PaletteFormat format, const std::vector<RGBQUAD>& table, con
     return AsText(EncodePalette(format, PaletteOfTable(table, name)));
 }
 
+// A GIMP palette's own name goes with it into the formats that name a
+// palette; one without a name is named after its file.
+TEST_F(ExtractInputsTest, ConvertingAGimpPaletteKeepsItsName)
+{
+    const auto text = [](const std::string& chars) { return std::vector<std::uint8_t>(chars.begin(), chars.end()); };
+    const std::string named = Put("sunset-v2.gpl", text("GIMP Palette\nName: Sunset \n255 0 0\tRed\n"));
+    const std::string unnamed = Put("dusk.gpl", text("GIMP Palette\n255 0 0\tRed\n"));
+    EXPECT_EQ(Run({"-f", "gpl", "-o", "-", named}).out, "GIMP Palette\nName: Sunset\nColumns: 16\n255 0 0\tRed\n");
+    EXPECT_EQ(Run({"-f", "gpl", "-o", "-", unnamed}).out, "GIMP Palette\nName: dusk\nColumns: 16\n255 0 0\tRed\n");
+}
+
 TEST_F(ExtractInputsTest, ConvertsBetweenThePaletteFormats)
 {
     const auto sixteen = WithoutFourthByte(DistinctTable(16, 4));

@@ -95,8 +95,10 @@ Held Kept(const Held& held, const FormatTraits& format)
         alpha.resize(kept.table.size(), 0xFF);
     if (format.alpha == Alpha::EveryEntry)
         kept.alpha = WithoutOpaque(alpha);
-    else if (format.alpha == Alpha::OneTransparentIndex && TransparentIndexOf(alpha))
-        kept.alpha = alpha;
+    else if (const auto zero = std::find(alpha.begin(), alpha.end(), std::uint8_t{0});
+             format.alpha == Alpha::OneTransparentIndex && zero != alpha.end())
+        // The first fully transparent entry; the others' alpha is lost.
+        kept.alpha = AlphaWithTransparentIndex(alpha.size(), static_cast<std::size_t>(zero - alpha.begin()));
     return kept;
 }
 

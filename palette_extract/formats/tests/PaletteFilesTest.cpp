@@ -35,7 +35,53 @@ TEST(TextPalettes, ReadGimpPalettesWithCommentsNamesAndSpacing)
                             " 20  30  40\n";
     const PaletteInput palette = ReadBytes(InputKind::Gpl, TextBytes(gpl));
     EXPECT_EQ(palette.table, ThreeColours);
+    EXPECT_EQ(palette.name, "Sunset # not a comment");
 }
+
+// GIMP takes a header line that goes on past "GIMP Palette", as Calligra's
+// svg-colors.gpl does with a blank.
+TEST(TextPalettes, ReadGimpPalettesWhoseHeaderLineGoesOn)
+{
+    for (const char* header : {"GIMP Palette \n", "GIMP Palette\t\r\n"}) {
+        const std::string gpl = std::string(header) + "255 0 0\n0 128 0\n20 30 40\n";
+        EXPECT_EQ(ReadBytes(InputKind::Gpl, TextBytes(gpl)).table, ThreeColours) << header;
+        const Bytes bytes = TextBytes(gpl);
+        const MemorySource source(bytes);
+        EXPECT_EQ(DetectInputKind(source, ""), InputKind::Gpl) << header;
+    }
+}
+
+// Editors on Windows start a UTF-8 text with a byte-order mark: every text
+// format is told and read past it, whatever tells it.
+struct MarkedText {
+    const char* name;
+    const char* extension;
+    InputKind kind;
+    std::string text;  // after the mark
+};
+
+class MarkedTextPalette : public testing::TestWithParam<MarkedText> {};
+
+TEST_P(MarkedTextPalette, IsReadPastItsByteOrderMark)
+{
+    const MarkedText& marked = GetParam();
+    const Bytes bytes = TextBytes("\xEF\xBB\xBF" + marked.text);
+    const MemorySource source(bytes);
+    ASSERT_EQ(DetectInputKind(source, marked.extension), marked.kind);
+    EXPECT_EQ(ReadPaletteInput(marked.kind, source).table, ThreeColours);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, MarkedTextPalette,
+    testing::Values(
+        MarkedText{"jasc", "pal", InputKind::Jasc, "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n20 30 40\r\n"},
+        MarkedText{"gpl", "gpl", InputKind::Gpl, "GIMP Palette\n255 0 0\n0 128 0\n20 30 40\n"},
+        MarkedText{"gpl_by_content", "", InputKind::Gpl, "GIMP Palette\n255 0 0\n0 128 0\n20 30 40\n"},
+        MarkedText{"paintnet", "txt", InputKind::PaintNet,
+                   "; paint.net Palette File\r\nFFFF0000\r\nFF008000\r\nFF141E28\r\n"},
+        MarkedText{"paintnet_without_comment", "txt", InputKind::PaintNet, "FFFF0000\r\nFF008000\r\nFF141E28\r\n"},
+        MarkedText{"hex", "hex", InputKind::Hex, "ff0000\n008000\n141e28\n"}),
+    TestNames::CaseName);
 
 struct TextRefusal {
     const char* name;
@@ -86,6 +132,22 @@ TEST(TextPalettes, RefuseMoreThan256EntriesAndTextsOverTheirCap)
         gpl += "1 2 3\n";
     EXPECT_EQ(RefusalOf(InputKind::Gpl, TextBytes(gpl)),
               "Palette file is not valid (257 entries, more than the 256 a palette holds)");
+    // The refusal counts them all.
+    std::string gpl448 = "GIMP Palette\n";
+    std::string hex300;
+    std::string paintNet300;
+    for (int k = 0; k < 448; ++k)
+        gpl448 += "1 2 3\tname\n";
+    for (int k = 0; k < 300; ++k) {
+        hex300 += "010203\n";
+        paintNet300 += "FF010203\n";
+    }
+    EXPECT_EQ(RefusalOf(InputKind::Gpl, TextBytes(gpl448)),
+              "Palette file is not valid (448 entries, more than the 256 a palette holds)");
+    EXPECT_EQ(RefusalOf(InputKind::Hex, TextBytes(hex300)),
+              "Palette file is not valid (300 entries, more than the 256 a palette holds)");
+    EXPECT_EQ(RefusalOf(InputKind::PaintNet, TextBytes(paintNet300)),
+              "Palette file is not valid (300 entries, more than the 256 a palette holds)");
 
     std::string huge = "GIMP Palette\n#";
     huge.resize((1 << 20) + 1, 'x');

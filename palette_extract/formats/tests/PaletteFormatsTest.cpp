@@ -123,6 +123,21 @@ TEST(PaletteFormats, SwatchLayoutsOfANamedEntryAndATransparentOne)
               (ByteVector{0, 0, 0, 2, 't', 'R', 'N', 'S', 0xFF, 0x00}));
 }
 
+// An ACT names one transparent entry: the first fully transparent one,
+// whatever the alpha of the others, which the format cannot hold.
+TEST(PaletteFormats, ActKeepsTheFirstFullyTransparentEntry)
+{
+    Palette palette = PaletteOfTable(KnownTable, "sprite");
+    const auto trailer = [&](std::vector<std::uint8_t> alpha) {
+        palette.alpha = std::move(alpha);
+        const ByteVector act = EncodePalette(PaletteFormat::Act, palette);
+        return ByteVector(act.begin() + 768, act.end());
+    };
+    EXPECT_EQ(trailer({0xFF, 0x00, 0x80}), (ByteVector{0x00, 0x03, 0x00, 0x01}));  // count 3, index 1
+    EXPECT_EQ(trailer({0x00, 0xFF, 0x00}), (ByteVector{0x00, 0x03, 0x00, 0x00}));  // count 3, index 0
+    EXPECT_EQ(trailer({0xFF, 0x80, 0x01}), (ByteVector{0x00, 0x03, 0xFF, 0xFF}));  // none fully transparent
+}
+
 TEST(PaletteFormats, GimpNameIsOneLineOfUtf8WhateverTheFileNameHeld)
 {
     const Palette palette = PaletteOfTable({}, "caf\xE9\nnight\xC3\xA9");  // a Latin-1 byte, a line break, real UTF-8

@@ -128,6 +128,17 @@ TEST(AsePalette, ReadsRgbAndGrayEntriesInAndOutOfGroupsWithTheirNames)
     EXPECT_EQ(palette.names, (std::vector<std::string>{"Red", "\xF0\x9F\x8C\x99", ""}));
 }
 
+// The refusal of more entries than a palette holds counts them all.
+TEST(AsePalette, RefusesMoreThan256EntriesSayingHowMany)
+{
+    Bytes ase = AseHeader(301);
+    AseGroupStart(ase, {'G'});
+    for (int k = 0; k < 300; ++k)
+        AseEntry(ase, {'c'}, "RGB ", {0.0f, 0.5f, 1.0f});
+    EXPECT_EQ(RefusalOf(InputKind::Ase, ase),
+              "Adobe swatch exchange file is not valid (300 entries, more than the 256 a palette holds)");
+}
+
 class SwatchRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(SwatchRefusal, SaysWhyInOneLine)
