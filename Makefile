@@ -3,7 +3,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize test-tsan fuzz test-interop \
+.PHONY: run test test-user-limits build deps samples bench windows test-windows test-wayland test-sanitize test-tsan fuzz test-interop \
   install uninstall test-install package-windows deb test-deb test-fresh
 
 # The packages that `build` installs first: the build's and the tests', or,
@@ -28,6 +28,12 @@ run: samples
 # A build without GoogleTest has no tests: that is a failure here, not a pass.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# palette-extract's tests as an ordinary login runs the program: under
+# ulimit -n 1024, and as nobody through setpriv when run as root, on a copy
+# of what they need.
+test-user-limits: build
+	scripts/test-user-limits.sh $(BUILD_DIR)
 
 # The install: the viewer in PREFIX/lib/palette-viewer beside its genew
 # folder, a link to it and palette-extract in PREFIX/bin, the desktop entry,

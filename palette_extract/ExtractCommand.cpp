@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -111,16 +112,33 @@ private:
     void ForEachInput(const std::function<Result(std::size_t)>& produce,
                       const std::function<void(std::size_t, Outcome<Result>&)>& consume)
     {
+        std::size_t consumed = 0;
         const std::function<void(std::size_t, Outcome<Result>&)> consumeAndCount = [&](std::size_t k,
                                                                                        Outcome<Result>& outcome) {
-            consume(k, outcome);
+            // Memory that runs out while a result is taken fails that input
+            // alone; the others are still read where memory allows.
+            try {
+                consume(k, outcome);
+            } catch (const std::bad_alloc& error) {
+                ReportFailure(inputs_->Name(k), error);
+            }
+            consumed = k + 1;
             progress_.FileRead();
         };
+        try {
 #ifdef _WIN32
-        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
+            RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #else
-        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
+            RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #endif
+        } catch (const std::bad_alloc&) {
+            // No memory for the workers themselves: the inputs left are read
+            // here, one at a time, which needs the least.
+            const std::size_t from = consumed;
+            RunInOrder<Result>(
+                inputs_->Count() - from, 1, [&](std::size_t k) { return produce(from + k); },
+                [&](std::size_t k, Outcome<Result>& outcome) { consumeAndCount(from + k, outcome); });
+        }
     }
 
     // As ForEachInput, for the modes that take each input's name alone once
@@ -130,17 +148,25 @@ private:
     void ForEachNamedInput(const std::function<Result(std::size_t)>& produce,
                            const std::function<void(std::string&, Outcome<Result>&)>& consume)
     {
+        // Memory that runs out while a result is taken fails that input alone.
+        const auto consumeNamed = [&](std::string& name, Outcome<Result>& outcome) {
+            try {
+                consume(name, outcome);
+            } catch (const std::bad_alloc& error) {
+                ReportFailure(name, error);
+            }
+        };
         if (inputs_) {
             // The names move out: nothing reads an input after it is consumed.
             ForEachInput<Result>(produce, [&](std::size_t k, Outcome<Result>& outcome) {
                 std::string name = inputs_->TakeName(k);
-                consume(name, outcome);
+                consumeNamed(name, outcome);
             });
             return;
         }
         const std::function<void(std::string&, Outcome<Result>&)> consumeAndCount = [&](std::string& name,
                                                                                         Outcome<Result>& outcome) {
-            consume(name, outcome);
+            consumeNamed(name, outcome);
             progress_.FileRead();
         };
         const std::function<void(const std::string&, bool)> tell = [&](const std::string& text, bool fails) {
@@ -151,7 +177,7 @@ private:
         };
         const auto walk = [&](const std::function<void(const ExtractInputs&, std::size_t)>& visit,
                               const ExtractInputs::Notice& notice) {
-            ExtractInputs::Walk(options_.paths, paths_, Rules(), visit, notice);
+            ExtractInputs::Walk(paths_, found_, Rules(), visit, notice);
         };
 #ifndef _WIN32
         if (Jobs() > 1) {
@@ -237,7 +263,7 @@ private:
     }
     bool OnePictureFile() const
     {
-        return options_.paths.size() == 1 && !paths_.front().isFolder;
+        return paths_.size() == 1 && !found_.front().isFolder;
     }
     bool OutputIsFolder() const
     {
@@ -249,7 +275,7 @@ private:
     // named "-.pal" would be hard to remove.
     std::string DefaultOutput() const
     {
-        if (options_.paths.front() == "-")
+        if (paths_.front() == "-")
             return "-";
         return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
     }
@@ -259,7 +285,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool outIsTerminal_;
-    std::vector<FoundPath> paths_;              // one for each PATH
+    std::vector<std::string> paths_;            // the PATHs, or the names that --files0-from read
+    std::vector<FoundPath> found_;              // one for each PATH
     std::optional<FileIdentity> outputFolder_;  // -o when it names a folder
     std::optional<ExtractInputs> inputs_;       // the inputs, when they are walked before they are read
     // What produce reads input k from: inputs_, or the walk under way in this process.
@@ -275,9 +302,9 @@ std::vector<std::string> Command::Destinations() const
     // named by its PATH, or by the first folder PATH when it lies in a tree.
     if (inputs_->WalksFolder(*outputFolder_)) {
         const auto folderPath = [&](bool same) {
-            for (std::size_t k = 0; k < options_.paths.size(); ++k)
-                if (paths_[k].isFolder && (!same || paths_[k].identity == *outputFolder_))
-                    return std::optional(options_.paths[k]);
+            for (std::size_t k = 0; k < paths_.size(); ++k)
+                if (found_[k].isFolder && (!same || found_[k].identity == *outputFolder_))
+                    return std::optional(paths_[k]);
             return std::optional<std::string>();
         };
         throw UsageError("-o must not be a folder that is read: " + folderPath(true).value_or(*folderPath(false)));
@@ -347,6 +374,8 @@ void Command::Write(const std::string& destination, std::span<const std::uint8_t
         } else {
             WriteFileAtomically(destination, bytes);
         }
+    } catch (const std::bad_alloc& error) {
+        ReportFailure(destination, error);
     } catch (const std::exception& error) {
         OutputFailed(error);
     }
@@ -447,7 +476,7 @@ void Command::Merge()
     RefuseBinaryToTerminal(destination);
     Palette palette;
     palette.count = static_cast<unsigned>(palette.entries.size());
-    palette.name = options_.paths.size() == 1 ? PaletteName(options_.paths.front()) : "merged";
+    palette.name = paths_.size() == 1 ? PaletteName(paths_.front()) : "merged";
     ForEachInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
@@ -493,7 +522,7 @@ void Command::List()
                 ReportFailure(input, error);
                 if (!options_.json)
                     return;
-                text = ListFailureObject(input, FailureDisplayText(error));
+                text = ListFailureObject(input, FailureText(error));
             }
             if (options_.json)
                 text.insert(0, objects++ == 0 ? "\n  " : ",\n  ");
@@ -519,6 +548,8 @@ void Command::Compare()
             RefuseUnfinishedSave(k);
             return TableOf(reading_->Read(k));
         },
+        // The names move into the groups: nothing reads an input after it is
+        // consumed.
         [&](std::string& name, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
@@ -530,8 +561,16 @@ void Command::Compare()
                 if (same != end) {
                     groups[same->second].names.push_back(std::move(name));
                 } else {
-                    groupsByHash.emplace(hash, groups.size());
-                    groups.push_back({std::move(table), {std::move(name)}});
+                    TableGroup group{std::move(table), {}};
+                    group.names.reserve(1);
+                    const auto slot = groupsByHash.emplace(hash, groups.size());
+                    try {
+                        groups.push_back(std::move(group));
+                    } catch (...) {
+                        groupsByHash.erase(slot);
+                        throw;
+                    }
+                    groups.back().names.push_back(std::move(name));
                 }
                 ++files;
             } catch (const std::exception& error) {
@@ -627,8 +666,21 @@ bool Command::WalksAsItReads() const
 
 int Command::Run()
 {
-    for (const std::string& path : options_.paths)
-        paths_.push_back(FindPath(path));
+    if (options_.namesFrom) {
+        try {
+            paths_ = ReadNameList(*options_.namesFrom, err_, failed_);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            ReportFailure(*options_.namesFrom, error);
+            return ExitStatus::FileFailed;
+        }
+        RequireInputsFitMode(options_, paths_);
+    } else {
+        paths_ = options_.paths;
+    }
+    for (const std::string& path : paths_)
+        found_.push_back(FindPath(path));
     FileStatus status;
     if (options_.output && GetFileStatus(*options_.output, status) == 0 && status.isFolder)
         outputFolder_ = status.identity;
@@ -639,9 +691,9 @@ int Command::Run()
     // the walk's folders and the batch's files may keep open.
     const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
     if (!WalksAsItReads()) {
-        inputs_.emplace(options_.paths, paths_, Rules(), err_);
+        inputs_.emplace(paths_, found_, Rules(), err_);
         reading_ = &*inputs_;
-        failed_ = inputs_->Failed();
+        failed_ = failed_ || inputs_->Failed();
         progress_.SetTotal(inputs_->Count());
     }
     switch (options_.mode) {
@@ -689,5 +741,12 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;
+    } catch (const std::bad_alloc& error) {
+        // Outside any one file's read: the program names itself.
+        try {
+            err << "palette-extract: " << FailureText(error) << '\n';
+        } catch (...) {
+        }
+        return ExitStatus::FileFailed;
     }
 }
