@@ -3,7 +3,7 @@
 BUILD_DIR := build
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps samples bench windows test-windows test-wayland test-sanitize test-tsan fuzz test-interop \
+.PHONY: run test test-user-limits build deps samples bench windows test-windows test-wayland test-sanitize test-tsan fuzz test-interop \
   install uninstall test-install package-windows deb test-deb test-fresh
 
 # The packages that `build` installs first: the build's and the tests', or,
@@ -28,6 +28,12 @@ run: samples
 # A build without GoogleTest has no tests: that is a failure here, not a pass.
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure --no-tests=error -j $(JOBS)
+
+# palette-extract's tests as an ordinary login runs the program: under
+# ulimit -n 1024, and as nobody through setpriv when run as root, on a copy
+# of what they need.
+test-user-limits: build
+	scripts/test-user-limits.sh $(BUILD_DIR)
 
 # The install: the viewer in PREFIX/lib/palette-viewer beside its genew
 # folder, a link to it and palette-extract in PREFIX/bin, the desktop entry,
@@ -135,13 +141,16 @@ windows:
 	  -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_WITH_QT=OFF -DPALETTE_VIEWER_WITH_WIN32=ON
 	cmake --build $(WINDOWS_BUILD_DIR) -j $(JOBS)
 
-# The zip that Windows users get: both programs, a genew folder with the
-# samples, the licence and a short text on use. It runs from wherever it is
-# unpacked. The samples come from a small native build of make-samples.
+# The zip that Windows users get: both programs, stripped, a genew folder
+# with the samples, the licence, the third-party notices and a short text on
+# use. It runs from wherever it is unpacked. Beside it, the installer (NSIS)
+# of the same files, per user and without administrator rights. Two builds
+# of one commit are the same bytes. The samples come from a small native
+# build of make-samples.
 TOOLS_BUILD_DIR := build-tools
 
 package-windows: windows
-	@scripts/install-deps.sh --windows g++ zip
+	@scripts/install-deps.sh --windows g++ zip nsis
 	cmake -S . -B $(TOOLS_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DPALETTE_VIEWER_WITH_QT=OFF \
 	  -DPALETTE_VIEWER_TESTS=OFF -DPALETTE_VIEWER_BENCH=OFF
 	cmake --build $(TOOLS_BUILD_DIR) -j $(JOBS) --target make-samples
@@ -154,11 +163,12 @@ test-wayland:
 	cd $(BUILD_DIR) && ctest --output-on-failure -R '^RealWindow\.Wayland'
 
 # The Windows build's tests under Wine, then its real window in Xvfb: Load,
-# Save Palette through the system's save dialog, the screenshot and the file.
+# Save Palette through the system's save dialog, the screenshot and the file;
+# then the installer: install, the installed viewer, "Open with", uninstall.
 test-windows:
 	@scripts/install-deps.sh --windows-run
-	$(MAKE) windows
-	scripts/test-windows.sh $(WINDOWS_BUILD_DIR)
+	$(MAKE) package-windows
+	scripts/test-windows.sh $(WINDOWS_BUILD_DIR) $(TOOLS_BUILD_DIR)/make-samples
 
 # The suite, the Qt backend on the offscreen platform included, built by
 # clang with AddressSanitizer and UndefinedBehaviorSanitizer; the first

@@ -38,7 +38,7 @@ _palette_extract()
             mapfile -t COMPREPLY < <(compgen -W "$(_palette_extract_formats "$1")" -- "$cur")
             return
             ;;
-        -o | --output)
+        -o | --output | --files0-from)
             _filedir
             return
             ;;

@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -111,16 +112,33 @@ private:
     void ForEachInput(const std::function<Result(std::size_t)>& produce,
                       const std::function<void(std::size_t, Outcome<Result>&)>& consume)
     {
+        std::size_t consumed = 0;
         const std::function<void(std::size_t, Outcome<Result>&)> consumeAndCount = [&](std::size_t k,
                                                                                        Outcome<Result>& outcome) {
-            consume(k, outcome);
+            // Memory that runs out while a result is taken fails that input
+            // alone; the others are still read where memory allows.
+            try {
+                consume(k, outcome);
+            } catch (const std::bad_alloc& error) {
+                ReportFailure(inputs_->Name(k), error);
+            }
+            consumed = k + 1;
             progress_.FileRead();
         };
+        try {
 #ifdef _WIN32
-        RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
+            RunInOrder<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #else
-        RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
+            RunInOrderInProcesses<Result>(inputs_->Count(), Jobs(), produce, consumeAndCount);
 #endif
+        } catch (const std::bad_alloc&) {
+            // No memory for the workers themselves: the inputs left are read
+            // here, one at a time, which needs the least.
+            const std::size_t from = consumed;
+            RunInOrder<Result>(
+                inputs_->Count() - from, 1, [&](std::size_t k) { return produce(from + k); },
+                [&](std::size_t k, Outcome<Result>& outcome) { consumeAndCount(from + k, outcome); });
+        }
     }
 
     void ReportFailure(const std::string& name, const std::exception& error);
@@ -165,7 +183,7 @@ private:
     }
     bool OnePictureFile() const
     {
-        return options_.paths.size() == 1 && !paths_.front().isFolder;
+        return paths_.size() == 1 && !found_.front().isFolder;
     }
     bool OutputIsFolder() const
     {
@@ -177,7 +195,7 @@ private:
     // named "-.pal" would be hard to remove.
     std::string DefaultOutput() const
     {
-        if (options_.paths.front() == "-")
+        if (paths_.front() == "-")
             return "-";
         return ExtractFileName(inputs_->Name(0)) + PaletteFormatExtension(Format());
     }
@@ -187,7 +205,8 @@ private:
     std::ostream& out_;
     std::ostream& err_;
     bool outIsTerminal_;
-    std::vector<FoundPath> paths_;              // one for each PATH
+    std::vector<std::string> paths_;            // the PATHs, or the names that --files0-from read
+    std::vector<FoundPath> found_;              // one for each PATH
     std::optional<FileIdentity> outputFolder_;  // -o when it names a folder
     std::optional<ExtractInputs> inputs_;
     bool failed_ = false;
@@ -201,9 +220,9 @@ std::vector<std::string> Command::Destinations() const
     // named by its PATH, or by the first folder PATH when it lies in a tree.
     if (inputs_->WalksFolder(*outputFolder_)) {
         const auto folderPath = [&](bool same) {
-            for (std::size_t k = 0; k < options_.paths.size(); ++k)
-                if (paths_[k].isFolder && (!same || paths_[k].identity == *outputFolder_))
-                    return std::optional(options_.paths[k]);
+            for (std::size_t k = 0; k < paths_.size(); ++k)
+                if (found_[k].isFolder && (!same || found_[k].identity == *outputFolder_))
+                    return std::optional(paths_[k]);
             return std::optional<std::string>();
         };
         throw UsageError("-o must not be a folder that is read: " + folderPath(true).value_or(*folderPath(false)));
@@ -271,6 +290,8 @@ void Command::Write(const std::string& destination, std::span<const std::uint8_t
         } else {
             WriteFileAtomically(destination, bytes);
         }
+    } catch (const std::bad_alloc& error) {
+        ReportFailure(destination, error);
     } catch (const std::exception& error) {
         OutputFailed(error);
     }
@@ -371,7 +392,7 @@ void Command::Merge()
     RefuseBinaryToTerminal(destination);
     Palette palette;
     palette.count = static_cast<unsigned>(palette.entries.size());
-    palette.name = options_.paths.size() == 1 ? PaletteName(options_.paths.front()) : "merged";
+    palette.name = paths_.size() == 1 ? PaletteName(paths_.front()) : "merged";
     ForEachInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             inputs_->RequireReachable(k);
@@ -418,7 +439,7 @@ void Command::List()
                 ReportFailure(input, error);
                 if (!options_.json)
                     return;
-                text = ListFailureObject(input, FailureDisplayText(error));
+                text = ListFailureObject(input, FailureText(error));
             }
             if (options_.json)
                 text.insert(0, objects++ == 0 ? "\n  " : ",\n  ");
@@ -445,6 +466,10 @@ void Command::Compare()
             return TableOf(inputs_->Read(k));
         },
         [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
+            // The names move into the groups: nothing reads an input after it
+            // is consumed. A step that runs out of memory leaves it here, for
+            // the message.
+            std::string name = inputs_->TakeName(k);
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
                 const std::size_t hash = std::hash<std::string_view>{}(
@@ -452,16 +477,23 @@ void Command::Compare()
                 auto [same, end] = groupsByHash.equal_range(hash);
                 while (same != end && groups[same->second].table != table)
                     ++same;
-                // The names move into the groups: nothing reads an input after it is consumed.
                 if (same != end) {
-                    groups[same->second].names.push_back(inputs_->TakeName(k));
+                    groups[same->second].names.push_back(std::move(name));
                 } else {
-                    groupsByHash.emplace(hash, groups.size());
-                    groups.push_back({std::move(table), {inputs_->TakeName(k)}});
+                    TableGroup group{std::move(table), {}};
+                    group.names.reserve(1);
+                    const auto slot = groupsByHash.emplace(hash, groups.size());
+                    try {
+                        groups.push_back(std::move(group));
+                    } catch (...) {
+                        groupsByHash.erase(slot);
+                        throw;
+                    }
+                    groups.back().names.push_back(std::move(name));
                 }
                 ++files;
             } catch (const std::exception& error) {
-                ReportFailure(inputs_->Name(k), error);
+                ReportFailure(name, error);
             }
         });
     const bool html = options_.markup == ReportMarkup::Html;
@@ -536,8 +568,21 @@ void Command::Check()
 
 int Command::Run()
 {
-    for (const std::string& path : options_.paths)
-        paths_.push_back(FindPath(path));
+    if (options_.namesFrom) {
+        try {
+            paths_ = ReadNameList(*options_.namesFrom, err_, failed_);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::exception& error) {
+            ReportFailure(*options_.namesFrom, error);
+            return ExitStatus::FileFailed;
+        }
+        RequireInputsFitMode(options_, paths_);
+    } else {
+        paths_ = options_.paths;
+    }
+    for (const std::string& path : paths_)
+        found_.push_back(FindPath(path));
     FileStatus status;
     if (options_.output && GetFileStatus(*options_.output, status) == 0 && status.isFolder)
         outputFolder_ = status.identity;
@@ -549,9 +594,9 @@ int Command::Run()
     const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
     // Load's walk takes a subfolder as an entry: --merge and --check see it so.
     const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
-    inputs_.emplace(options_.paths, paths_,
+    inputs_.emplace(paths_, found_,
                     ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
-    failed_ = inputs_->Failed();
+    failed_ = failed_ || inputs_->Failed();
     progress_.SetTotal(inputs_->Count());
     switch (options_.mode) {
     case Mode::Extract:
@@ -598,5 +643,12 @@ int RunPaletteExtract(const std::vector<std::string>& arguments, std::ostream& o
     } catch (const UsageError& error) {
         err << "palette-extract: " << ShownText(error.what()) << '\n' << ShortUsage;
         return ExitStatus::UsageError;
+    } catch (const std::bad_alloc& error) {
+        // Outside any one file's read: the program names itself.
+        try {
+            err << "palette-extract: " << FailureText(error) << '\n';
+        } catch (...) {
+        }
+        return ExitStatus::FileFailed;
     }
 }

@@ -3,12 +3,14 @@
 #include "AtomicFile.h"
 #include "Exceptions.h"
 #include "ExtractReport.h"
+#include "Limits.h"
 #include "LoadWalk.h"
 #include "StreamSource.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -31,6 +33,66 @@ InputTable ReadInputTable(const std::string& path, const FolderEntry& entry)
     if (LoadReadsFile(path))
         return ReadPictureColorTable(path, entry);
     return ReadPaletteInputFile(path, entry);
+}
+
+std::vector<std::string> ReadNameList(const std::string& list, std::ostream& err, bool& failed)
+{
+    std::FILE* stream = list == "-" ? stdin : OpenFileStream(list, "rb");
+    if (stream == nullptr)
+        RaiseFileOpenError(list, errno);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closing(stream == stdin ? nullptr : stream, std::fclose);
+    std::vector<std::string> names;
+    std::string name;
+    std::size_t number = 0;                     // of the name that ends next, from 1
+    std::size_t firstEmpty = 0, lastEmpty = 0;  // a run of empty names not yet reported
+    const auto reportEmpty = [&] {
+        if (firstEmpty == 0)
+            return;
+        err << ShownText(list) << ":" << firstEmpty;
+        if (lastEmpty != firstEmpty)
+            err << " to " << lastEmpty << ": invalid zero-length file names\n";
+        else
+            err << ": invalid zero-length file name\n";
+        firstEmpty = lastEmpty = 0;
+        failed = true;
+    };
+    const auto endName = [&] {
+        ++number;
+        if (name.empty()) {
+            firstEmpty = firstEmpty == 0 ? number : firstEmpty;
+            lastEmpty = number;
+            return;
+        }
+        reportEmpty();
+        if (name == "-" && list == "-") {
+            err << "-:" << number << ": when reading file names from standard input, no file name of '-' allowed\n";
+            failed = true;
+        } else {
+            names.push_back(std::move(name));
+        }
+        name.clear();
+    };
+    std::vector<char> piece(64 << 10);
+    std::uint64_t read = 0;
+    for (std::size_t got; (got = std::fread(piece.data(), 1, piece.size(), stream)) > 0;) {
+        read += got;
+        if (read > Limits::MaxNameListBytes)
+            throw EReadError("more than " + std::to_string(Limits::MaxNameListBytes >> 20) + " MiB of names");
+        for (const char* at = piece.data(); at != piece.data() + got;) {
+            const char* end = static_cast<const char*>(std::memchr(at, '\0', std::size_t(piece.data() + got - at)));
+            name.append(at, end ? end : piece.data() + got);
+            if (!end)
+                break;
+            endName();
+            at = end + 1;
+        }
+    }
+    if (std::ferror(stream) != 0)
+        throw EReadError(Messages::StreamReadError);
+    if (!name.empty())
+        endName();
+    reportEmpty();
+    return names;
 }
 
 FoundPath FindPath(const std::string& path)
@@ -77,16 +139,22 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
     const auto notice = [&](const std::string& path, const std::string& what) {
         err << ShownText(path) << ": " << what << '\n';
     };
-    // What the folder read tells of one entry, and for a subfolder what it leads to.
+    // What the folder read tells of one entry, and for a subfolder what it
+    // leads to. Its path moves into the inputs: nothing is held twice.
     struct Entry {
         std::string path;
-        FolderEntry where;
+        EntryKind kind = EntryKind::Unknown;
         bool isFolder = false;
         bool isLink = false;
         int statusError = 0;
         FileIdentity identity;
     };
     std::vector<Entry> entries;
+    // The folder that every file entry is opened from, kept open within the
+    // descriptor budget: no walk of the folder's path for each, however deep
+    // it lies.
+    std::shared_ptr<const OpenFolder> opened;
+    const std::size_t nameStart = JoinPath(folder, "x").size() - 1;
     int result = 0;
     try {
         // The folder is read whole and closed before any subfolder is
@@ -94,7 +162,7 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
         result = WalkFolder(folder, [&](const TSearchRec& searchRec, const std::string& entryPath) {
             // A real subfolder is told by the folder read; a link, or an entry of
             // a file system that tells nothing, by the file it leads to.
-            Entry entry{entryPath};
+            Entry entry{entryPath, searchRec.Kind};
             FileStatus status;
 #ifdef _WIN32
             // The search tells every folder by its attribute, links to folders too.
@@ -108,11 +176,8 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
                 entry.isLink = entry.isFolder && searchRec.Kind != EntryKind::Folder;
                 entry.identity = status.identity;
             }
-            // Each entry is opened from its folder, kept open within the
-            // descriptor budget: no walk of the folder's path for each,
-            // however deep it lies.
-            if (!entry.isFolder)
-                entry.where = CurrentEntry(searchRec);
+            if (!entry.isFolder && !opened)
+                opened = CurrentEntry(searchRec).folder;
             entries.push_back(std::move(entry));
         });
         for (Entry& entry : entries) {
@@ -144,14 +209,13 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
                 failed_ = true;
                 continue;
             }
-            const std::size_t nameStart = entry.path.size() - entry.where.name.size();
-            places_.push_back({std::move(entry.where.folder), nameStart, entry.where.kind, relativeStart});
+            places_.push_back({opened, nameStart, entry.kind, relativeStart});
             names_.push_back(std::move(entry.path));
         }
     } catch (const std::bad_alloc&) {
         // The inputs found so far stay, each with its place.
         places_.resize(names_.size());
-        notice(folder, ShownText(FailureDisplayText(SysErrorMessage(OutOfMemoryErrorCode()))));
+        notice(folder, ShownFailure(std::bad_alloc()));
         failed_ = true;
         return;
     }

@@ -45,6 +45,14 @@ struct FoundPath {
 
 FoundPath FindPath(const std::string& path);
 
+// The PATHs that --files0-from names: the names in list (standard input
+// for "-"), each ended by a NUL byte, the last one perhaps not, at most
+// Limits::MaxNameListBytes of them. An empty name, and "-" in a list read
+// from standard input, is reported on err as "LIST:N: why" (a run of empty
+// ones on one line) and skipped, and failed is set. Raises what opening or
+// reading list raises, and EReadError for a longer list.
+std::vector<std::string> ReadNameList(const std::string& list, std::ostream& err, bool& failed);
+
 // How folders are expanded.
 struct ExpandRules {
     // Subfolders walked too, depth first, where they come in their folder.

@@ -12,6 +12,7 @@
 // The formats and the kinds of input are described where the table of formats lists them.
 const std::string PaletteExtractHelp =
     R"(Usage: palette-extract [OPTIONS] PATH...
+  or:  palette-extract [OPTIONS] --files0-from=FILE
 Writes the colour table of bitmaps as palette files, exactly as the files
 hold it, or lists, compares or checks them. A PATH is a picture file or a
 folder; a folder's entries are taken in the file system's own order, as the
@@ -66,6 +67,12 @@ Options:
                folder reached through two links is read under each name;
                a link to a folder above it (a loop) is reported and
                skipped.
+  --files0-from=FILE
+               Read the names of the inputs from FILE in place of PATH,
+               each ended by a NUL byte, as find -print0 and git ls-files
+               -z write them; "-" reads them from standard input. No PATH
+               goes with it. An empty name is reported and skipped, and
+               the exit status is 1.
   -j, --jobs=N
                Read N files at a time (1 to 1024); the default is one for
                each core that the process may use. The output, the
@@ -155,6 +162,7 @@ enum LongOnlyOption : int {
     HtmlOption,
     ProgressOption,
     NoProgressOption,
+    NamesFromOption,
 };
 
 const char* const ShortOptions = ":o:f:rLj:hV";  // ':' first: a missing value is told from an unknown option
@@ -181,6 +189,7 @@ constexpr option LongOptions[] = {
     {"html", no_argument, nullptr, HtmlOption},
     {"progress", no_argument, nullptr, ProgressOption},
     {"no-progress", no_argument, nullptr, NoProgressOption},
+    {"files0-from", required_argument, nullptr, NamesFromOption},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -313,6 +322,9 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         case NoProgressOption:
             options.progress = ProgressDisplay::Never;
             break;
+        case NamesFromOption:
+            options.namesFrom = optarg;
+            break;
         case ':':
             throw UsageError(std::string("option ") + argv[optind - 1] + " needs a value");
         default:
@@ -323,7 +335,10 @@ Options ParseOptions(const std::vector<std::string>& arguments)
 
     if (options.help || options.version)
         return options;
-    if (options.paths.empty())
+    if (options.namesFrom && !options.paths.empty())
+        throw UsageError("a PATH does not go with --files0-from, which names the inputs: '" + options.paths.front() +
+                         "'");
+    if (options.paths.empty() && !options.namesFrom)
         throw UsageError("no PATH given");
     const bool writesPalettes = options.mode == Mode::Extract || options.mode == Mode::Merge;
     if (options.format && !writesPalettes)
@@ -341,10 +356,7 @@ Options ParseOptions(const std::vector<std::string>& arguments)
     // Load walks one folder, and reads files only.
     if (options.mode == Mode::Merge && options.recursive)
         throw UsageError("--merge walks one folder as Load does: -r does not go with it");
-    if ((options.mode == Mode::Merge || options.mode == Mode::Check) &&
-        std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end())
-        throw UsageError(std::string(ModeOption(options.mode)) +
-                         " reads files as Load does: standard input (-) does not go with it");
+    RequireInputsFitMode(options, options.paths);
     if (options.follow && !options.recursive)
         throw UsageError("-L goes with -r only");
     if (options.markup == ReportMarkup::Html && options.mode != Mode::Compare)
@@ -353,4 +365,12 @@ Options ParseOptions(const std::vector<std::string>& arguments)
         throw UsageError(options.failOnDifference ? "--fail-on-diff goes with --compare only"
                                                   : "--all-pairs and --against-first go with --compare only");
     return options;
+}
+
+void RequireInputsFitMode(const Options& options, const std::vector<std::string>& paths)
+{
+    if ((options.mode == Mode::Merge || options.mode == Mode::Check) &&
+        std::find(paths.begin(), paths.end(), "-") != paths.end())
+        throw UsageError(std::string(ModeOption(options.mode)) +
+                         " reads files as Load does: standard input (-) does not go with it");
 }

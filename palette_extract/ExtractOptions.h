@@ -80,6 +80,9 @@ struct Options {
     bool help = false;
     bool version = false;
     std::vector<std::string> paths;
+    // --files0-from: the file ("-" for standard input) that names the
+    // inputs in place of paths.
+    std::optional<std::string> namesFrom;
 };
 
 // Reads arguments as getopt_long does: options and paths in any order, "--"
@@ -88,3 +91,8 @@ struct Options {
 // Raises UsageError for an unknown option, a missing value or options that
 // exclude each other. --help and --version need no PATH.
 Options ParseOptions(const std::vector<std::string>& arguments);
+
+// Raises UsageError for inputs that the options' mode does not take, such as
+// standard input for --merge: for the PATHs, checked by ParseOptions, and
+// for the names that --files0-from reads.
+void RequireInputsFitMode(const Options& options, const std::vector<std::string>& paths);

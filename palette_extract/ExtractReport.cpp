@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <new>
 #include <ostream>
 #include <span>
 #include <utility>
@@ -122,11 +123,18 @@ std::string ShownText(std::string_view text)
     return shown;
 }
 
+std::string FailureText(const std::exception& error)
+{
+    if (const auto* system = dynamic_cast<const EOSError*>(&error))
+        return FailureDisplayText(SysErrorMessage(system->ErrorCode));
+    if (dynamic_cast<const std::bad_alloc*>(&error) != nullptr)
+        return FailureDisplayText(SysErrorMessage(OutOfMemoryErrorCode()));
+    return FailureDisplayText(error);
+}
+
 std::string ShownFailure(const std::exception& error)
 {
-    if (dynamic_cast<const EOSError*>(&error) != nullptr)
-        return FailureDisplayText(error);
-    return ShownText(FailureDisplayText(error));
+    return ShownText(FailureText(error));
 }
 
 std::string JsonString(const std::string& bytes)

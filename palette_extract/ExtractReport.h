@@ -27,9 +27,12 @@ std::string TableDigest(const std::vector<RGBQUAD>& table);
 enum class NonUtf8Bytes { Kept, Escaped };
 std::string ShownText(std::string_view text);
 void AppendShownText(std::string& out, std::string_view text, NonUtf8Bytes nonUtf8 = NonUtf8Bytes::Kept);
-// A failure's text as the failure display gives it, shown as above; only
-// the line break between a system error's two lines stays, since names
-// never reach those.
+// A failure's text on one line, as the failure display gives it, but for a
+// system error (the lack of memory among them) the system's own text alone:
+// the window's "System Error.  Code: N." above it would make a line of its
+// own that names no file.
+std::string FailureText(const std::exception& error);
+// That text shown as above.
 std::string ShownFailure(const std::exception& error);
 
 // bytes as a JSON string, quotes included, without loss: UTF-8 passes

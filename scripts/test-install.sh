@@ -338,7 +338,7 @@ mkdir "$stick"
 unzip -q "$zip" -d "$stick"
 folder=$(ls -d "$stick"/palette-viewer-*)
 listing=$(cd "$folder" && find . -type f | sed 's|^\./||' | grep -v '^genew/' | sort)
-[ "$listing" = "$(printf '%s\n' LICENSE.txt README.txt palette-extract.exe palette-viewer.exe)" ] || fail "the zip holds: $listing"
+[ "$listing" = "$(printf '%s\n' LICENSE.txt README.txt THIRD-PARTY-NOTICES.txt palette-extract.exe palette-viewer.exe)" ] || fail "the zip holds: $listing"
 [ "$(ls "$folder/genew")" = "$samples" ] || fail "the zip's genew holds: $(ls "$folder/genew")"
 grep -q $'\r$' "$folder/README.txt" || fail "README.txt has no Windows line ends"
 (cd "$folder" && wine palette-extract.exe --merge -o - genew) >"$work/merged.pal"

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows build under Wine: first the test programs (through ctest,
 # with Wine as the emulator), then palette-extract.exe as a user runs it, then
-# the real window.
-#   test-windows.sh BUILD_DIR
+# the real window, then the installer.
+#   test-windows.sh BUILD_DIR MAKE_SAMPLES
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
-shift
+make_samples=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc 2>/dev/null || echo 2)
 
@@ -47,4 +47,7 @@ wineserver -w
 echo "== The command line and drops under Wine"
 "$source_dir/palette_viewer/tests/real_window_wine_paths_test.sh" "$build/palette-viewer.exe" "$build/make-samples.exe" \
   "$build/palette-extract.exe" "$build/palette_viewer_win32_window_tests.exe"
+wineserver -w
+echo "== The installer under Wine"
+"$source_dir/packaging/tests/windows_installer_test.sh" "$build" "$make_samples"
 wineserver -w

@@ -756,8 +756,8 @@ TEST_F(ExtractCommandTest, CheckGivesTheMessagesThatLoadWouldShow)
                                ": Bitmap image is not valid.\n" + inputs[3] + ": Stream read error.\n" + inputs[4] +
                                ": Can only modify an image if it contains a bitmap.\n" + inputs[5] +
                                ": Icon image is not valid.\n" + inputs[6] +
-                               ": System Error.  Code: " + std::to_string(OutOfMemoryErrorCode()) + ".\n" +
-                               SysErrorMessage(OutOfMemoryErrorCode()) + ".\n");
+                               // The system's text alone, on the line that names the file.
+                               ": " + SysErrorMessage(OutOfMemoryErrorCode()) + ".\n");
 
     // A report asked for in a file goes there whole, and nothing to standard output.
     const Outcome intoFile = RunCommand({"--check", "-o", Path("report.txt"), inputs[0], inputs[1]});
@@ -884,6 +884,91 @@ TEST_F(ExtractCommandTest, FolderEntriesComeInTheFolderSearchOrderWithoutDotEntr
     EXPECT_EQ(outcome.out, expected);
     // The subfolder is an entry like any other, and the walk would stop at it.
     EXPECT_EQ(outcome.err, Path("walk") + PathDelim + "sub: Unknown picture file extension (.)\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The names a list holds, each ended by a NUL byte as find -print0 writes them.
+std::vector<std::uint8_t> NameList(const std::vector<std::string>& names)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& name : names) {
+        bytes.insert(bytes.end(), name.begin(), name.end());
+        bytes.push_back(0);
+    }
+    return bytes;
+}
+
+// --files0-from as GNU du and wc read it: the inputs named in a file, any
+// bytes but NUL in a name; an empty name is reported and skipped, the rest
+// read in the list's order.
+TEST_F(ExtractCommandTest, FilesFromAListOfNamesEachEndedByANulByte)
+{
+    // Any byte but NUL, where the system's names take it.
+#ifdef _WIN32
+    const std::string first = Put("a b.bmp", FourBit(DistinctTable(16, 1)));
+    const std::string second = Put("b-2.bmp", FourBit(DistinctTable(16, 2)));
+#else
+    const std::string first = Put("a b\nc.bmp", FourBit(DistinctTable(16, 1)));
+    const std::string second = Put("\xc3\xbc-\xe7\x94\xbb.bmp", FourBit(DistinctTable(16, 2)));
+#endif
+    Put("tree/sub/d.bmp", FourBit(DistinctTable(16, 3)));
+    const Outcome direct = RunCommand({"--list", "-r", first, second, Path("tree")});
+    ASSERT_EQ(direct.status, ExitStatus::Success) << direct.err;
+
+    Put("list", NameList({first, second, Path("tree")}));
+    EXPECT_EQ(RunCommand({"--list", "-r", "--files0-from=" + Path("list")}), direct);
+    // The last name may lack its NUL, as a list written by hand does.
+    std::vector<std::uint8_t> unended = NameList({first, second, Path("tree")});
+    unended.pop_back();
+    Put("unended", unended);
+    EXPECT_EQ(RunCommand({"--list", "-r", "--files0-from", Path("unended")}), direct);
+
+    // Empty names, alone or in a run, are reported where they are and skipped.
+    Put("gaps", NameList({"", first, "", "", "", second, Path("tree"), ""}));
+    const Outcome gaps = RunCommand({"--list", "-r", "--files0-from=" + Path("gaps")});
+    EXPECT_EQ(gaps.status, ExitStatus::FileFailed);
+    EXPECT_EQ(gaps.out, direct.out);
+    EXPECT_EQ(gaps.err, Path("gaps") + ":1: invalid zero-length file name\n" + Path("gaps") +
+                            ":3 to 5: invalid zero-length file names\n" + Path("gaps") +
+                            ":8: invalid zero-length file name\n");
+
+    // An empty list names nothing to read.
+    Put("empty", {});
+    EXPECT_EQ(RunCommand({"--list", "--files0-from=" + Path("empty")}), (Outcome{ExitStatus::Success, "", ""}));
+    // A list that cannot be read fails the run with the system's text, and nothing is read.
+    const Outcome missing = RunCommand({"--list", "--files0-from=" + Path("absent")});
+    EXPECT_EQ(missing.status, ExitStatus::FileFailed);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err,
+              Path("absent") + ": Cannot open file \"" + Path("absent") + "\". " + SysErrorMessage(ENOENT) + ".\n");
+}
+
+TEST_F(ExtractCommandTest, FilesFromTakesNoPathBesidesAndTheModesRulesHold)
+{
+    const std::string picture = Put("a.bmp", FourBit(DistinctTable(16, 1)));
+    Put("list", NameList({picture}));
+    Put("stdin", NameList({picture, "-"}));
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"--list", "--files0-from=" + Path("list"), picture},
+         "a PATH does not go with --files0-from, which names the inputs: '" + picture + "'"},
+        {{"--list", "--files0-from"}, "option --files0-from needs a value"},
+        {{"--merge", "--files0-from=" + Path("stdin")},
+         "--merge reads files as Load does: standard input (-) does not go with it"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Outcome outcome = RunCommand(arguments);
+        EXPECT_EQ(outcome.status, ExitStatus::UsageError) << message;
+        EXPECT_EQ(outcome.out, "") << message;
+        EXPECT_EQ(outcome.err.rfind("palette-extract: " + message + "\n", 0), 0u) << outcome.err;
+    }
+    // One picture named in a list is one picture file: its palette goes where a PATH's would.
+    fs::create_directory(folder_ / "out");
+    EXPECT_EQ(RunCommand({"-f", "gpl", "-o", Path("out"), "--files0-from=" + Path("list")}).status,
+              ExitStatus::Success);
+    EXPECT_TRUE(fs::is_regular_file(folder_ / "out" / "a.bmp.gpl"));
 }
 
 }  // namespace

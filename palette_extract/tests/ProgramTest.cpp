@@ -35,6 +35,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A file of the build or of the sources: where it was built, or where the
+// environment variable of the same name says, for a copy that another user
+// runs (make test-user-limits).
+std::string Located(const char* variable, const char* built)
+{
+    const char* given = std::getenv(variable);
+    return given != nullptr && *given != '\0' ? given : built;
+}
+const std::string Program = Located("PALETTE_EXTRACT_PROGRAM", PALETTE_EXTRACT_PROGRAM);
+const std::string Readme = Located("PALETTE_EXTRACT_README", PALETTE_EXTRACT_README);
+const std::string ManualPage = Located("PALETTE_EXTRACT_MANUAL_PAGE", PALETTE_EXTRACT_MANUAL_PAGE);
+
 struct ProgramOutcome {
     int status = -1;
     std::string out;
@@ -183,16 +195,41 @@ std::vector<OptionText> ManualOptions(const std::string& page)
     return options;
 }
 
+// A sanitizer maps its shadow memory at the start: no small address space holds it.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool UnderASanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool UnderASanitizer = true;
+#else
+constexpr bool UnderASanitizer = false;
+#endif
+#else
+constexpr bool UnderASanitizer = false;
+#endif
+
+// The lines of text, without their line breaks.
+std::vector<std::string> LinesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 class ProgramTest : public testing::Test {
 protected:
     // Standard input from the file input, and standard output into the file
     // output when one is given.
     // Standard error into the file errors when one is given, and then the
-    // outcome's err is empty.
+    // outcome's err is empty. limits: shell words run first, such as
+    // "ulimit -n 256 &&".
     ProgramOutcome RunProgram(const std::vector<std::string>& arguments, const std::string& input = "/dev/null",
-                              const std::string& output = "", const std::string& errors = "")
+                              const std::string& output = "", const std::string& errors = "",
+                              const std::string& limits = "")
     {
-        std::string command = Quoted(PALETTE_EXTRACT_PROGRAM);
+        std::string command = limits + " exec " + Quoted(Program);
         for (const std::string& argument : arguments)
             command += ' ' + Quoted(argument);
         command += " <" + Quoted(input);
@@ -201,6 +238,8 @@ protected:
         command += " 2>";
         command += Quoted(errors.empty() ? (folder_ / "stderr").string() : errors);
         std::filesystem::remove(folder_ / "stderr");
+        if (output.empty())
+            std::filesystem::remove(folder_ / "stdout");
         const int result = std::system(command.c_str());
         ProgramOutcome outcome;
         outcome.status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
@@ -301,7 +340,7 @@ TEST_F(ProgramTest, TheReadmeUsesOnlyWhatTheHelpLists)
     const ProgramOutcome help = RunProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out, PaletteExtractHelp);
-    std::ifstream readme(PALETTE_EXTRACT_README);
+    std::ifstream readme(Readme);
     std::stringstream text;
     text << readme.rdbuf();
 
@@ -339,7 +378,7 @@ TEST_F(ProgramTest, TheReadmeUsesOnlyWhatTheHelpLists)
 // whatever the line breaks and markup of each.
 TEST_F(ProgramTest, ManualPageDescribesEachOptionAsTheHelpDoes)
 {
-    std::ifstream source(PALETTE_EXTRACT_MANUAL_PAGE);
+    std::ifstream source(ManualPage);
     std::stringstream page;
     page << source.rdbuf();
     const std::vector<OptionText> help = HelpOptions(PaletteExtractHelp);
@@ -380,7 +419,7 @@ TEST_F(ProgramTest, StandardOutputThatFailsFailsTheRun)
         {{"--list", good}, ">&-", closed},
     };
     for (const Case& run : cases) {
-        std::string command = Quoted(PALETTE_EXTRACT_PROGRAM);
+        std::string command = Quoted(Program);
         for (const std::string& argument : run.arguments)
             command += ' ' + Quoted(argument);
         command += std::string(" ") + run.redirection + " 2>" + Quoted((folder_ / "stderr").string());
@@ -409,8 +448,7 @@ TEST_F(ProgramTest, AReaderThatLeftEndsTheRun)
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             ::dup2(err, STDERR_FILENO);
             ::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
-            ::execl(PALETTE_EXTRACT_PROGRAM, PALETTE_EXTRACT_PROGRAM, "-o", "-", good.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(Program.c_str(), Program.c_str(), "-o", "-", good.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(channel[1]);
@@ -446,8 +484,7 @@ TEST_F(ProgramTest, AKilledBatchLeavesNoPartialOutput)
         if (child == 0) {
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDERR_FILENO);
-            ::execl(PALETTE_EXTRACT_PROGRAM, PALETTE_EXTRACT_PROGRAM, "-o", out.c_str(), in.c_str(),
-                    static_cast<char*>(nullptr));
+            ::execl(Program.c_str(), Program.c_str(), "-o", out.c_str(), in.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const auto start = std::chrono::steady_clock::now();
@@ -475,6 +512,30 @@ TEST_F(ProgramTest, AKilledBatchLeavesNoPartialOutput)
     RecordProperty("outputs checked", int(outputs));
 }
 
+// find -print0 | palette-extract --files0-from=-: the names on standard
+// input, where "-" cannot name it once more.
+TEST_F(ProgramTest, FilesFromStandardInputAsFindPrintsThem)
+{
+    const std::string first =
+        folder_
+            .Write("in/a.bmp",
+                   BuildBitmapFile({.bitCount = 4, .colorTable = DistinctTable(16, 1), .pixels = {0, 0, 0, 0}}))
+            .string();
+    const std::string second =
+        folder_
+            .Write("in/b.bmp",
+                   BuildBitmapFile({.bitCount = 4, .colorTable = DistinctTable(16, 2), .pixels = {0, 0, 0, 0}}))
+            .string();
+    const ProgramOutcome direct = RunProgram({"--list", first, second});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const std::string names = first + '\0' + "-" + '\0' + second + '\0';
+    const std::string list = folder_.Write("names", std::vector<std::uint8_t>(names.begin(), names.end())).string();
+    const ProgramOutcome listed = RunProgram({"--list", "--files0-from=-"}, list);
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.out, direct.out);
+    EXPECT_EQ(listed.err, "-:2: when reading file names from standard input, no file name of '-' allowed\n");
+}
+
 // Under the lowest limit on open files a login may have, soft and hard
 // alike, a tree of far more folders than descriptors is read whole and its
 // palettes written whole, the same for any number of workers.
@@ -487,20 +548,14 @@ TEST_F(ProgramTest, ATreeOfManyMoreFoldersThanTheLimitOnOpenFilesIsReadAndWritte
             BuildBitmapFile(
                 {.bitCount = 4, .colorTable = DistinctTable(16, std::uint8_t(k % 251)), .pixels = {0, 0, 0, 0}}));
     const std::string tree = (folder_ / "tree").string();
-    const auto run = [&](const std::string& arguments) {
-        const std::string command = "ulimit -n 256 && exec " + Quoted(PALETTE_EXTRACT_PROGRAM) + " " + arguments +
-                                    " >" + Quoted((folder_ / "stdout").string()) + " 2>" +
-                                    Quoted((folder_ / "stderr").string());
-        const int result = std::system(command.c_str());
-        const auto out = TemporaryFolder::Read(folder_ / "stdout");
-        const auto err = TemporaryFolder::Read(folder_ / "stderr");
-        return ProgramOutcome{WIFEXITED(result) ? WEXITSTATUS(result) : -1, std::string(out.begin(), out.end()),
-                              std::string(err.begin(), err.end())};
+    const auto run = [&](std::vector<std::string> arguments) {
+        arguments.push_back(tree);
+        return RunProgram(arguments, "/dev/null", "", "", "ulimit -n 256 &&");
     };
     std::string firstListing;
     std::map<std::string, std::vector<std::uint8_t>> firstPalettes;
     for (const char* jobs : {"1", "8", "64"}) {
-        const ProgramOutcome listed = run(std::string("--list -r -j ") + jobs + " " + Quoted(tree));
+        const ProgramOutcome listed = run({"--list", "-r", "-j", jobs});
         EXPECT_EQ(listed.status, 0) << jobs;
         EXPECT_EQ(listed.err, "") << jobs;
         EXPECT_EQ(std::count(listed.out.begin(), listed.out.end(), '\n'), Folders) << jobs;
@@ -510,19 +565,85 @@ TEST_F(ProgramTest, ATreeOfManyMoreFoldersThanTheLimitOnOpenFilesIsReadAndWritte
 
         const fs::path out = folder_ / (std::string("out") + jobs);
         fs::create_directory(out);
-        const ProgramOutcome extracted =
-            run(std::string("-r -f jasc -j ") + jobs + " -o " + Quoted(out.string()) + " " + Quoted(tree));
+        const ProgramOutcome extracted = run({"-r", "-f", "jasc", "-j", jobs, "-o", out.string()});
         EXPECT_EQ(extracted.status, 0) << jobs;
         EXPECT_EQ(extracted.err.substr(0, 300), "") << jobs;
         std::map<std::string, std::vector<std::uint8_t>> palettes;
         for (const auto& entry : fs::recursive_directory_iterator(out))
             if (entry.is_regular_file())
-                palettes[fs::relative(entry.path(), out).string()] = TemporaryFolder::Read(entry.path());
+                palettes[entry.path().string().substr(out.string().size())] = TemporaryFolder::Read(entry.path());
         EXPECT_EQ(palettes.size(), std::size_t(Folders)) << jobs;
         if (firstPalettes.empty())
             firstPalettes = palettes;
         EXPECT_TRUE(palettes == firstPalettes) << jobs;
     }
+}
+
+// Memory that runs out, wherever it does, is the system's message on one
+// line that names the file or folder at hand (or the program, outside any),
+// and the rest is read where memory allows: no abort, the same lines for
+// any -j. Swept over address spaces from the least the program starts in
+// up to one that holds the whole run.
+TEST_F(ProgramTest, MemoryThatRunsOutIsAMessageThatNamesWhatWasAtHand)
+{
+    if (UnderASanitizer)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit a small address space";
+    for (int k = 0; k < 800; ++k)
+        folder_.Write("tree/g" + std::to_string(k % 8) + "/f" + std::to_string(k / 2) + "/p" + std::to_string(k) +
+                          ".bmp",
+                      BuildBitmapFile({.bitCount = 4, .colorTable = DistinctTable(16), .pixels = {0, 0, 0, 0}}));
+    const std::string tree = (folder_ / "tree").string();
+    const auto limited = [](std::size_t kilobytes) { return "ulimit -v " + std::to_string(kilobytes) + " &&"; };
+    // The least address space in which the program starts at all, to 64 KiB.
+    std::size_t low = 1024, high = 1 << 20;
+    ASSERT_EQ(RunProgram({"--version"}, "/dev/null", "", "", limited(high)).status, 0);
+    while (high - low > 64) {
+        const std::size_t middle = (low + high) / 2;
+        (RunProgram({"--version"}, "/dev/null", "", "", limited(middle)).status == 0 ? high : low) = middle;
+    }
+    const std::vector<std::string> whole = LinesOf(RunProgram({"--list", "-r", "-j", "1", tree}).out);
+    ASSERT_EQ(whole.size(), 800u);
+    const std::string outOfMemory = ": " + SysErrorMessage(ENOMEM) + ".";
+    for (const char* jobs : {"1", "4"}) {
+        bool ranOut = false;
+        bool completed = false;
+        for (std::size_t kilobytes = high; kilobytes < high + 16384 && !completed; kilobytes += 128) {
+            const ProgramOutcome listed =
+                RunProgram({"--list", "-r", "-j", jobs, tree}, "/dev/null", "", "", limited(kilobytes));
+            const std::string at = std::string("-j ") + jobs + " in " + std::to_string(kilobytes) + " KiB";
+            ASSERT_TRUE(listed.status == 0 || listed.status == 1) << at << ": " << listed.status << listed.err;
+            for (const std::string& line : LinesOf(listed.err)) {
+                ranOut = true;
+                EXPECT_TRUE(line.ends_with(outOfMemory)) << at << ": " << line;
+                const std::string name = line.substr(0, line.size() - outOfMemory.size());
+                EXPECT_TRUE(name == "palette-extract" || name.starts_with(tree)) << at << ": " << line;
+            }
+            EXPECT_EQ(listed.status == 1, !listed.err.empty()) << at;
+            // What is listed comes in the walk's order, each line whole.
+            std::size_t next = 0;
+            for (const std::string& line : LinesOf(listed.out)) {
+                while (next < whole.size() && whole[next] != line)
+                    ++next;
+                EXPECT_LT(next, whole.size()) << at << ": " << line;
+                ++next;
+            }
+            completed = listed.status == 0 && LinesOf(listed.out) == whole;
+        }
+        EXPECT_TRUE(ranOut) << "-j " << jobs << ": memory never ran out above " << high << " KiB";
+        EXPECT_TRUE(completed) << "-j " << jobs << ": the run never completed below " << high + 16384 << " KiB";
+    }
+
+    // A picture within the readers' caps whose pixels need more than there is.
+    const std::string huge =
+        folder_.Write("huge.bmp", BuildBitmapFile({.width = 16384, .height = 16384, .colorTable = DistinctTable(256)}))
+            .string();
+    const std::string good =
+        folder_.Write("good.bmp", BuildBitmapFile({.colorTable = DistinctTable(256), .pixels = IndexRows(4, 2)}))
+            .string();
+    const ProgramOutcome checked = RunProgram({"--check", huge, good}, "/dev/null", "", "", limited(high + 300000));
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_EQ(checked.err, huge + outOfMemory + "\n");
+    EXPECT_EQ(checked.out, good + ": ok\n");
 }
 
 }  // namespace

@@ -444,7 +444,7 @@ void AtomicFileBatch::Write(const std::string& path, std::span<const std::uint8_
     taken.count = 0;
 }
 
-// The file system is flushed once for each folder, which makes every file
+// Each file system is flushed once, for all the folders on it, which makes every file
 // held whole on the disk before any takes its target's place; then the renames, then each
 // folder's flush, which makes them last. A file whose step fails is
 // reported and the others go on; a folder that cannot be flushed fails
@@ -471,9 +471,14 @@ void AtomicFileBatch::Commit()
         Flushed flushed = Flushed::Not;
         int error = 0;
     };
-    std::map<std::string, FileSystem> byFolder;
+    // By the file system's number, or by the folder where the system tells none.
+    std::map<std::pair<std::optional<std::uint64_t>, std::string>, FileSystem> bySystem;
+    std::set<std::string> folders;
     for (Held& file : held) {
-        FileSystem& system = byFolder[file.save->Where().folder];
+        const Target& where = file.save->Where();
+        folders.insert(where.folder);
+        const std::optional<std::uint64_t> device = FileSystemOf(where);
+        FileSystem& system = bySystem[{device, device ? std::string() : where.folder}];
         if (system.flushed == Flushed::Not)
             try {
                 system.flushed = SyncFileSystem(file.save->Where()) ? Flushed::Whole : Flushed::FileByFile;
@@ -488,8 +493,7 @@ void AtomicFileBatch::Commit()
     for (Held& file : held)
         if (file.save)
             attempt(file, [&] { file.save->TakeTargetsPlace(); });
-    for (const auto& entry : byFolder) {
-        const std::string& folder = entry.first;
+    for (const std::string& folder : folders) {
         const auto renamed = std::find_if(held.begin(), held.end(), [&](const Held& file) {
             return file.save && file.save->Where().folder == folder;
         });

@@ -63,7 +63,7 @@ private:
 // folder. Each is created or replaced as WriteFileAtomically does it, and
 // after a crash at any instant is either as it was or whole with its new
 // bytes; but where a single save flushes its file and then its folder, the
-// batch flushes the file system once for all its files in a folder, renames
+// batch flushes each file system once for all its files on it, renames
 // them, then flushes each folder once. A target that is written in place or through is
 // written at once, as a single save. The files take their targets' places
 // at Commit, or before, whenever the batch holds as many open files as

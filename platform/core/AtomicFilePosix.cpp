@@ -372,6 +372,14 @@ bool SyncFileSystem(const Target& target)
     throw CreateFailure(errno);
 }
 
+std::optional<std::uint64_t> FileSystemOf(const Target& target)
+{
+    struct stat status {};
+    if (::fstat(FolderOf(target), &status) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.st_dev);
+}
+
 // A folder opened for its names alone (EBADF) cannot be flushed, and some
 // file systems have nothing to flush (EINVAL); the rename stands there at
 // the system's mercy. Any other failure is the save's.

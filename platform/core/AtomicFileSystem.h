@@ -142,6 +142,9 @@ void RemoveName(const Target& target, const std::string& name);
 // batch; false where the system has no such flush, or the folder was opened
 // for its names alone.
 bool SyncFileSystem(const Target& target);
+// The file system that the target's folder is on, where the system tells:
+// one flush of it serves every folder on it.
+std::optional<std::uint64_t> FileSystemOf(const Target& target);
 // Makes the rename in the target's folder last through a crash, where the
 // system needs a step for that; a flush that fails is a failed save.
 void SyncFolder(const Target& target);

@@ -192,6 +192,11 @@ bool SyncFileSystem(const Target&)
     return false;  // each file is flushed by itself
 }
 
+std::optional<std::uint64_t> FileSystemOf(const Target&)
+{
+    return std::nullopt;  // no flush of a whole file system here
+}
+
 void SyncFolder(const Target&) {}  // MOVEFILE_WRITE_THROUGH and ReplaceFileW see to it
 
 // Another save that writes the file in place holds a lock on all of it; this

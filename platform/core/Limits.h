@@ -95,6 +95,11 @@ inline constexpr std::uint64_t MaxPaletteTextBytes = std::uint64_t{1} << 20;
 // PCX, a palette text) must fit.
 inline constexpr std::uint64_t MaxStreamBytes = std::uint64_t{256} << 20;
 
+// The most that is read of a list of names (--files0-from), whose names are
+// held in memory with the inputs: 1 GiB is ten million long paths, more than
+// any tree a user has, and a stream that never ends (/dev/zero) stops there.
+inline constexpr std::uint64_t MaxNameListBytes = std::uint64_t{1} << 30;
+
 // A table of more entries than MaxColorTableEntries (a TGA map, a RIFF or
 // text palette of more) is refused rather than cut: the palette files hold
 // 256 at most, and a silent cut would lose colours.
