@@ -63,7 +63,8 @@ public:
 private:
     class Buffer;
 
-    std::ostream& stream_;
-    std::streambuf* previous_ = nullptr;
+    // Used on Windows alone.
+    [[maybe_unused]] std::ostream& stream_;
+    [[maybe_unused]] std::streambuf* previous_ = nullptr;
     std::unique_ptr<Buffer> buffer_;
 };

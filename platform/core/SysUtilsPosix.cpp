@@ -6,15 +6,15 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <clocale>
+#include <cwctype>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
-#include <locale.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <wctype.h>
 #ifdef __linux__
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -69,10 +69,10 @@ NameCase NameCaseOfFolder(const std::string& folder)
 #endif
     constexpr long ExfatMagic = 0x2011BAB0;
     int flags = 0;
-    struct statfs system {};
+    struct statfs fileSystem {};
     const bool folds = (::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0) ||
-                       (::fstatfs(descriptor, &system) == 0 &&
-                        (system.f_type == MSDOS_SUPER_MAGIC || static_cast<long>(system.f_type) == ExfatMagic));
+                       (::fstatfs(descriptor, &fileSystem) == 0 &&
+                        (fileSystem.f_type == MSDOS_SUPER_MAGIC || static_cast<long>(fileSystem.f_type) == ExfatMagic));
     ::close(descriptor);
     return folds ? NameCase::Ignored : NameCase::Sensitive;
 #else
