@@ -84,7 +84,9 @@ Palette PaletteOfTable(const std::vector<RGBQUAD>& table, std::string name)
 
 Palette PaletteOfInput(const PaletteInput& input, std::string name)
 {
-    Palette palette = PaletteOfTable(input.table, input.name.empty() ? std::move(name) : input.name);
+    if (!input.name.empty())
+        name = input.name;
+    Palette palette = PaletteOfTable(input.table, std::move(name));
     palette.entryNames = input.names;
     palette.alpha = input.alpha;
     palette.entryNames.resize(std::min<std::size_t>(palette.entryNames.size(), palette.count));

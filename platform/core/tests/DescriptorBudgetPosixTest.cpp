@@ -30,6 +30,15 @@ std::size_t OpenDescriptors()
     return count;
 }
 
+// stem followed by k, appended rather than inserted before: GCC 12 warns
+// of an overlap in the inlined insert that "stem" + text makes.
+std::string Numbered(const char* stem, int k)
+{
+    std::string name = stem;
+    name += std::to_string(k);
+    return name;
+}
+
 // The budget shrunk to room for spare descriptors, for as long as it lives.
 class SmallBudget {
 public:
@@ -59,7 +68,7 @@ TEST(DescriptorBudget, FoldersKeptOpenStayWithinItAndAreOpenedAgainByPath)
         const SmallBudget budget(8);
         std::vector<std::shared_ptr<const OpenFolder>> folders;
         for (int k = 0; k < 40; ++k) {
-            const std::string name = "f" + std::to_string(k);
+            const std::string name = Numbered("f", k);
             root.Write(name + "/p.bmp", {'B', 'M', std::uint8_t(k)});
             const std::string path = (root / name).string();
             folders.push_back(std::make_shared<const OpenFolder>(path, ::open(path.c_str(), O_RDONLY | O_DIRECTORY)));
@@ -105,14 +114,14 @@ TEST(DescriptorBudget, ABatchHoldsWhatTheBudgetGivesAndFoldersMakeRoomForIt)
         // Folders that fill the budget first: the batch takes their room.
         std::vector<std::shared_ptr<const OpenFolder>> folders;
         for (int k = 0; k < 10; ++k) {
-            const std::string path = (root / ("in" + std::to_string(k))).string();
+            const std::string path = (root / Numbered("in", k)).string();
             std::filesystem::create_directory(path);
             folders.push_back(std::make_shared<const OpenFolder>(path, ::open(path.c_str(), O_RDONLY | O_DIRECTORY)));
         }
         std::vector<std::string> failures;
         AtomicFileBatch batch([&](const std::exception& error) { failures.push_back(error.what()); });
         for (int k = 0; k < 60; ++k) {
-            const std::filesystem::path folder = root / ("out" + std::to_string(k));
+            const std::filesystem::path folder = root / Numbered("out", k);
             std::filesystem::create_directory(folder);
             const std::uint8_t byte = std::uint8_t(k);
             batch.Write((folder / "p.pal").string(), std::span(&byte, 1));
@@ -121,7 +130,7 @@ TEST(DescriptorBudget, ABatchHoldsWhatTheBudgetGivesAndFoldersMakeRoomForIt)
         batch.Commit();
         EXPECT_EQ(failures, std::vector<std::string>());
         for (int k = 0; k < 60; ++k)
-            EXPECT_EQ(TemporaryFolder::Read(root / ("out" + std::to_string(k)) / "p.pal"),
+            EXPECT_EQ(TemporaryFolder::Read(root / Numbered("out", k) / "p.pal"),
                       std::vector<std::uint8_t>{std::uint8_t(k)});
     }
     EXPECT_EQ(DescriptorBudget::Taken(), takenBefore);
@@ -143,9 +152,9 @@ TEST(DescriptorBudget, WithNothingToSpareFilesAreOpenedByPathAndSavedOneByOne)
     AtomicFileBatch batch([](const std::exception& error) { ADD_FAILURE() << error.what(); });
     for (int k = 0; k < 5; ++k) {
         const std::uint8_t byte = std::uint8_t(k);
-        batch.Write((root / ("p" + std::to_string(k) + ".pal")).string(), std::span(&byte, 1));
+        batch.Write((root / (Numbered("p", k) + ".pal")).string(), std::span(&byte, 1));
         // Saved at once: nothing held.
-        EXPECT_EQ(TemporaryFolder::Read(root / ("p" + std::to_string(k) + ".pal")), std::vector<std::uint8_t>{byte});
+        EXPECT_EQ(TemporaryFolder::Read(root / (Numbered("p", k) + ".pal")), std::vector<std::uint8_t>{byte});
     }
     EXPECT_EQ(OpenDescriptors(), before);
 }
