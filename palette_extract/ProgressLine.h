@@ -35,6 +35,8 @@ public:
     std::ostream& Output() { return outIsTerminal_ && shown_ ? output_ : out_; }
     std::ostream& Messages() { return shown_ ? messages_ : err_; }
 
+    // Whether the line is ever drawn.
+    bool Shown() const { return shown_; }
     // How many files the run reads, once the walk has found them all.
     void SetTotal(std::size_t total) { total_ = total; }
     // One more file read; the line is drawn when it is due. Cheap enough for
