@@ -595,7 +595,8 @@ int Command::Run()
     // Load's walk takes a subfolder as an entry: --merge and --check see it so.
     const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
     inputs_.emplace(paths_, found_,
-                    ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_);
+                    ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_,
+                    [this](std::size_t found) { progress_.FilesFound(found); });
     failed_ = failed_ || inputs_->Failed();
     progress_.SetTotal(inputs_->Count());
     switch (options_.mode) {

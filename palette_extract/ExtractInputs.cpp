@@ -111,7 +111,8 @@ FoundPath FindPath(const std::string& path)
 }
 
 ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
-                             const ExpandRules& rules, std::ostream& err)
+                             const ExpandRules& rules, std::ostream& err, std::function<void(std::size_t)> walking)
+    : walking_(std::move(walking))
 {
     bool stdinNamed = false;
     for (std::size_t k = 0; k < paths.size(); ++k) {
@@ -224,6 +225,8 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
         err << ShownText(folder) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
         failed_ = true;
     }
+    if (walking_)
+        walking_(names_.size());
 }
 
 bool ExtractInputs::WalksFolder(const FileIdentity& identity) const
