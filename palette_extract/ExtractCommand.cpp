@@ -141,12 +141,92 @@ private:
         }
     }
 
+    // As ForEachInput, for the modes that take each input's name alone once
+    // it is read. Where the walk is made as the inputs are read (no inputs_),
+    // each worker makes it for itself and no list is kept.
+    template <class Result>
+    void ForEachNamedInput(const std::function<Result(std::size_t)>& produce,
+                           const std::function<void(std::string&, Outcome<Result>&)>& consume)
+    {
+        // Memory that runs out while a result is taken fails that input alone.
+        const auto consumeNamed = [&](std::string& name, Outcome<Result>& outcome) {
+            try {
+                consume(name, outcome);
+            } catch (const std::bad_alloc& error) {
+                ReportFailure(name, error);
+            }
+        };
+        if (inputs_) {
+            // The names move out: nothing reads an input after it is consumed.
+            ForEachInput<Result>(produce, [&](std::size_t k, Outcome<Result>& outcome) {
+                std::string name = inputs_->TakeName(k);
+                consumeNamed(name, outcome);
+            });
+            return;
+        }
+        const std::function<void(std::string&, Outcome<Result>&)> consumeAndCount = [&](std::string& name,
+                                                                                        Outcome<Result>& outcome) {
+            consumeNamed(name, outcome);
+            progress_.FileRead();
+        };
+        const std::function<void(const std::string&, bool)> tell = [&](const std::string& text, bool fails) {
+            out_.flush();
+            err_ << text;
+            err_.flush();
+            failed_ = failed_ || fails;
+        };
+        const auto walk = [&](const std::function<void(const ExtractInputs&, std::size_t)>& visit,
+                              const ExtractInputs::Notice& notice) {
+            ExtractInputs::Walk(paths_, found_, Rules(), visit, notice);
+        };
+#ifndef _WIN32
+        if (Jobs() > 1) {
+            RunWalkInProcesses<Result>(
+                Jobs(),
+                [&](ProcessPool::WalkSink& sink) {
+                    walk(
+                        [&](const ExtractInputs& inputs, std::size_t k) {
+                            reading_ = &inputs;
+                            sink.Input(k, inputs.Name(k), [&] { return ProcessPool::ToBytes(produce(k)); });
+                        },
+                        [&](const std::string& text, bool fails) { sink.Message(text, fails); });
+                },
+                consumeAndCount, tell);
+            return;
+        }
+#endif
+        walk(
+            [&](const ExtractInputs& inputs, std::size_t k) {
+                reading_ = &inputs;
+                Outcome<Result> outcome;
+                try {
+                    outcome.value.emplace(produce(k));
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                }
+                std::string name = inputs.Name(k);
+                consumeAndCount(name, outcome);
+            },
+            tell);
+    }
+    // A tree is walked as its files are read, in the modes of
+    // ForEachNamedInput, where no output that exists may be one of the
+    // inputs and no progress line needs the total; on Windows, whose jobs
+    // are threads over a list, with one job.
+    bool WalksAsItReads() const;
+    ExpandRules Rules() const
+    {
+        // Load's walk takes a subfolder as an entry: --merge and --check see it so.
+        const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
+        return {options_.recursive, options_.follow, !options_.recursive && !walksAsLoad};
+    }
+
     void ReportFailure(const std::string& name, const std::exception& error);
     // The leftover of a killed save holds a palette cut anywhere: no table
     // is taken from it.
     void RefuseUnfinishedSave(std::size_t input) const
     {
-        if (inputs_->IsUnfinishedSave(input))
+        if (reading_->IsUnfinishedSave(input))
             throw Exception(UnfinishedSave);
     }
     // Load's step for input k. Load stops at the leftover of a killed save
@@ -155,7 +235,7 @@ private:
     template <class Result>
     Result AsLoadReads(std::size_t input, const std::function<Result()>& step) const
     {
-        if (!inputs_->IsUnfinishedSave(input))
+        if (!reading_->IsUnfinishedSave(input))
             return step();
         try {
             return step();
@@ -208,7 +288,9 @@ private:
     std::vector<std::string> paths_;            // the PATHs, or the names that --files0-from read
     std::vector<FoundPath> found_;              // one for each PATH
     std::optional<FileIdentity> outputFolder_;  // -o when it names a folder
-    std::optional<ExtractInputs> inputs_;
+    std::optional<ExtractInputs> inputs_;       // the inputs, when they are walked before they are read
+    // What produce reads input k from: inputs_, or the walk under way in this process.
+    const ExtractInputs* reading_ = nullptr;
     bool failed_ = false;
 };
 
@@ -247,6 +329,8 @@ std::vector<std::string> Command::Destinations() const
 
 bool Command::OutputsAreNoInputs(const std::vector<std::string>& outputs)
 {
+    if (!inputs_)
+        return true;  // WalksAsItReads() found no such output
     const auto same = inputs_->OutputThatIsAnInput(outputs);
     if (!same)
         return true;
@@ -305,21 +389,21 @@ void Command::OutputFailed(const std::exception& error)
 
 std::vector<RGBQUAD> Command::TableLoadWouldCopy(std::size_t input)
 {
-    PictureColorTable picture = ReadPictureColorTable(inputs_->Name(input), inputs_->EntryOf(input));
+    PictureColorTable picture = ReadPictureColorTable(reading_->Name(input), reading_->EntryOf(input));
     RequireBitmap(picture.kind);
     return std::move(picture.colorTable);
 }
 
 PaletteInput Command::TableToExtract(std::size_t input)
 {
-    const std::string& path = inputs_->Name(input);
-    if (inputs_->IsStream(input)) {
+    const std::string& path = reading_->Name(input);
+    if (reading_->IsStream(input)) {
         // The pixels that --used counts are read from a file by its name.
         if (options_.used)
             throw Exception("--used reads files, not a stream");
-        return std::get<PaletteInput>(inputs_->Read(input));
+        return std::get<PaletteInput>(reading_->Read(input));
     }
-    inputs_->RequireReachable(input);
+    reading_->RequireReachable(input);
     if (options_.used)
         return UsedColours(path);
     if (!LoadReadsFile(path))
@@ -422,16 +506,15 @@ void Command::List()
     std::size_t objects = 0;
     if (options_.json)
         report.Line("[");
-    ForEachInput<std::string>(
+    ForEachNamedInput<std::string>(
         [&](std::size_t k) {
             RefuseUnfinishedSave(k);
-            const std::string& input = inputs_->Name(k);
+            const std::string& input = reading_->Name(k);
             return std::visit(
                 [&](const auto& read) { return options_.json ? ListObject(input, read) : ListLine(input, read); },
-                inputs_->Read(k));
+                reading_->Read(k));
         },
-        [&](std::size_t k, Outcome<std::string>& outcome) {
-            const std::string& input = inputs_->Name(k);
+        [&](const std::string& input, Outcome<std::string>& outcome) {
             std::string text;
             try {
                 text = std::move(outcome.Get());
@@ -460,16 +543,14 @@ void Command::Compare()
     // Groups by a hash of their table, so that many different tables cost
     // no comparison of each with all the others.
     std::unordered_multimap<std::size_t, std::size_t> groupsByHash;
-    ForEachInput<std::vector<RGBQUAD>>(
+    ForEachNamedInput<std::vector<RGBQUAD>>(
         [&](std::size_t k) {
             RefuseUnfinishedSave(k);
-            return TableOf(inputs_->Read(k));
+            return TableOf(reading_->Read(k));
         },
-        [&](std::size_t k, Outcome<std::vector<RGBQUAD>>& outcome) {
-            // The names move into the groups: nothing reads an input after it
-            // is consumed. A step that runs out of memory leaves it here, for
-            // the message.
-            std::string name = inputs_->TakeName(k);
+        // The names move into the groups: nothing reads an input after it is
+        // consumed.
+        [&](std::string& name, Outcome<std::vector<RGBQUAD>>& outcome) {
             try {
                 std::vector<RGBQUAD> table = std::move(outcome.Get());
                 const std::size_t hash = std::hash<std::string_view>{}(
@@ -543,19 +624,18 @@ void Command::Check()
     ReportWriter report = Report();
     if (!OutputsAreNoInputs({report.Destination()}))
         return;
-    ForEachInput<bool>(
+    ForEachNamedInput<bool>(
         [&](std::size_t k) {
-            inputs_->RequireReachable(k);
+            reading_->RequireReachable(k);
             return AsLoadReads<bool>(k, [&] {
                 // The walk's own step, nothing drawn.
                 TPicture picture;
                 TPaletteTable table{};
-                LoadWalkStep(picture, inputs_->Name(k), table);
+                LoadWalkStep(picture, reading_->Name(k), table);
                 return true;
             });
         },
-        [&](std::size_t k, Outcome<bool>& outcome) {
-            const std::string& input = inputs_->Name(k);
+        [&](const std::string& input, Outcome<bool>& outcome) {
             try {
                 outcome.Get();
                 report.Line(ShownText(input) + ": ok\n");
@@ -564,6 +644,24 @@ void Command::Check()
             }
         });
     report.Finish();
+}
+
+bool Command::WalksAsItReads() const
+{
+    if (!options_.recursive ||
+        (options_.mode != Mode::List && options_.mode != Mode::Compare && options_.mode != Mode::Check))
+        return false;
+#ifdef _WIN32
+    if (Jobs() > 1)
+        return false;
+#endif
+    // The progress line tells how many files there are.
+    if (progress_.Shown())
+        return false;
+    // A report replaces its file whole: one that exists may be an input.
+    FileStatus status;
+    const std::string destination = options_.output.value_or("-");
+    return destination == "-" || GetFileStatus(destination, status) != 0 || !status.isRegularFile;
 }
 
 int Command::Run()
@@ -592,13 +690,12 @@ int Command::Run()
     // A pipe for each worker and the file that it reads stay outside what
     // the walk's folders and the batch's files may keep open.
     const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
-    // Load's walk takes a subfolder as an entry: --merge and --check see it so.
-    const bool walksAsLoad = options_.mode == Mode::Merge || options_.mode == Mode::Check;
-    inputs_.emplace(paths_, found_,
-                    ExpandRules{options_.recursive, options_.follow, !options_.recursive && !walksAsLoad}, err_,
-                    [this](std::size_t found) { progress_.FilesFound(found); });
-    failed_ = failed_ || inputs_->Failed();
-    progress_.SetTotal(inputs_->Count());
+    if (!WalksAsItReads()) {
+        inputs_.emplace(paths_, found_, Rules(), err_, [this](std::size_t found) { progress_.FilesFound(found); });
+        reading_ = &*inputs_;
+        failed_ = failed_ || inputs_->Failed();
+        progress_.SetTotal(inputs_->Count());
+    }
     switch (options_.mode) {
     case Mode::Extract:
         Extract();

@@ -114,31 +114,65 @@ ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::v
                              const ExpandRules& rules, std::ostream& err, std::function<void(std::size_t)> walking)
     : walking_(std::move(walking))
 {
+    notice_ = [&](const std::string& text, bool fails) {
+        err << text;
+        failed_ = failed_ || fails;
+    };
+    AddPaths(paths, found, rules);
+    notice_ = nullptr;
+}
+
+void ExtractInputs::Walk(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
+                         const ExpandRules& rules, const std::function<void(const ExtractInputs&, std::size_t)>& visit,
+                         const Notice& notice)
+{
+    ExtractInputs inputs;
+    inputs.visit_ = [&](std::size_t input) { visit(inputs, input); };
+    inputs.notice_ = notice;
+    inputs.AddPaths(paths, found, rules);
+}
+
+void ExtractInputs::Add(std::string name, InputPlace place)
+{
+    // The place first: memory that runs out between the two leaves a place
+    // too many, which the inputs' count never reaches.
+    places_.push_back(std::move(place));
+    names_.push_back(std::move(name));
+    if (!visit_)
+        return;
+    visit_(first_);
+    names_.clear();
+    places_.clear();
+    ++first_;
+}
+
+void ExtractInputs::AddPaths(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
+                             const ExpandRules& rules)
+{
     bool stdinNamed = false;
     for (std::size_t k = 0; k < paths.size(); ++k) {
         const std::string& path = paths[k];
         if (found[k].error != 0)
-            unreachable_.emplace(names_.size(), found[k].error);
+            unreachable_.emplace(Count(), found[k].error);
         if (!found[k].isFolder) {
-            names_.push_back(path);
             const bool again = path == "-" && stdinNamed;
             stdinNamed = stdinNamed || path == "-";
-            places_.push_back({.relativeStart = path.size() - ExtractFileName(path).size(),
-                               .stream = found[k].isStream,
-                               .streamTaken = again});
+            Add(path, {.relativeStart = path.size() - ExtractFileName(path).size(),
+                       .stream = found[k].isStream,
+                       .streamTaken = again});
             continue;
         }
         walked_.emplace(found[k].identity.device, found[k].identity.file);
         std::vector<FileIdentity> ancestors = {found[k].identity};
-        AddFolder(path, JoinPath(path, "x").size() - 1, rules, ancestors, err);
+        AddFolder(path, JoinPath(path, "x").size() - 1, rules, ancestors);
     }
 }
 
 void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules,
-                              std::vector<FileIdentity>& ancestors, std::ostream& err)
+                              std::vector<FileIdentity>& ancestors)
 {
-    const auto notice = [&](const std::string& path, const std::string& what) {
-        err << ShownText(path) << ": " << what << '\n';
+    const auto notice = [&](const std::string& path, const std::string& what, bool fails) {
+        notice_(ShownText(path) + ": " + what + '\n', fails);
     };
     // What the folder read tells of one entry, and for a subfolder what it
     // leads to. Its path moves into the inputs: nothing is held twice.
@@ -184,49 +218,42 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
         for (Entry& entry : entries) {
             if (entry.isFolder && rules.recursive) {
                 if (entry.isLink && !rules.follow) {
-                    notice(entry.path, "a link to a folder, not followed (-L follows it)");
+                    notice(entry.path, "a link to a folder, not followed (-L follows it)", false);
                     continue;
                 }
                 if (entry.statusError != 0) {
-                    notice(entry.path, ShownText(FailureDisplayText(SysErrorMessage(entry.statusError))));
-                    failed_ = true;
+                    notice(entry.path, ShownText(FailureDisplayText(SysErrorMessage(entry.statusError))), true);
                     continue;
                 }
                 // As find -L: a folder reached by two links is read under
                 // each name; only one that holds itself is a loop.
                 if (std::find(ancestors.begin(), ancestors.end(), entry.identity) != ancestors.end()) {
-                    notice(entry.path, "a loop: it leads to a folder above it, skipped");
-                    failed_ = true;
+                    notice(entry.path, "a loop: it leads to a folder above it, skipped", true);
                     continue;
                 }
                 walked_.emplace(entry.identity.device, entry.identity.file);
                 ancestors.push_back(entry.identity);
-                AddFolder(entry.path, relativeStart, rules, ancestors, err);
+                AddFolder(entry.path, relativeStart, rules, ancestors);
                 ancestors.pop_back();
                 continue;
             }
             if (entry.isFolder && rules.skipSubfolders) {
-                notice(entry.path, "a folder, skipped (-r reads it)");
-                failed_ = true;
+                notice(entry.path, "a folder, skipped (-r reads it)", true);
                 continue;
             }
-            places_.push_back({opened, nameStart, entry.kind, relativeStart});
-            names_.push_back(std::move(entry.path));
+            Add(std::move(entry.path), {opened, nameStart, entry.kind, relativeStart});
         }
     } catch (const std::bad_alloc&) {
         // The inputs found so far stay, each with its place.
         places_.resize(names_.size());
-        notice(folder, ShownFailure(std::bad_alloc()));
-        failed_ = true;
+        notice(folder, ShownFailure(std::bad_alloc()), true);
         return;
     }
-    if (result != 0) {
-        // The window says nothing here; a batch must not take an unreadable folder for an empty one.
-        err << ShownText(folder) << ": " << ShownText(FailureDisplayText(SysErrorMessage(result))) << '\n';
-        failed_ = true;
-    }
+    // The window says nothing here; a batch must not take an unreadable folder for an empty one.
+    if (result != 0)
+        notice(folder, ShownText(FailureDisplayText(SysErrorMessage(result))), true);
     if (walking_)
-        walking_(names_.size());
+        walking_(Count());
 }
 
 bool ExtractInputs::WalksFolder(const FileIdentity& identity) const
@@ -237,12 +264,12 @@ bool ExtractInputs::WalksFolder(const FileIdentity& identity) const
 InputTable ExtractInputs::Read(std::size_t input) const
 {
     RequireReachable(input);
-    if (!places_[input].stream)
-        return ReadInputTable(names_[input], EntryOf(input));
+    if (!Place(input).stream)
+        return ReadInputTable(Name(input), EntryOf(input));
     // Standard input named again holds nothing more.
-    if (places_[input].streamTaken)
+    if (Place(input).streamTaken)
         throw EInvalidGraphic("an empty stream");
-    const std::string& name = names_[input];
+    const std::string& name = Name(input);
     std::FILE* stream = name == "-" ? stdin : OpenFileStream(name, "rb");
     if (stream == nullptr)
         RaiseFileOpenError(name, errno);
@@ -257,16 +284,16 @@ InputTable ExtractInputs::Read(std::size_t input) const
 
 FolderEntry ExtractInputs::EntryOf(std::size_t input) const
 {
-    const InputPlace& place = places_[input];
+    const InputPlace& place = Place(input);
     if (!place.folder)
         return {};
-    return {place.folder, names_[input].substr(place.nameStart), place.kind};
+    return {place.folder, Name(input).substr(place.nameStart), place.kind};
 }
 
 bool ExtractInputs::IsUnfinishedSave(std::size_t input) const
 {
-    const InputPlace& place = places_[input];
-    return place.folder && IsUnfinishedSaveName(names_[input].substr(place.nameStart));
+    const InputPlace& place = Place(input);
+    return place.folder && IsUnfinishedSaveName(Name(input).substr(place.nameStart));
 }
 
 void ExtractInputs::RequireReachable(std::size_t input) const

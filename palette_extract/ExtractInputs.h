@@ -78,13 +78,24 @@ public:
     ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found, const ExpandRules& rules,
                   std::ostream& err, std::function<void(std::size_t)> walking = {});
 
-    std::size_t Count() const { return names_.size(); }
-    const std::string& Name(std::size_t input) const { return names_[input]; }
+    // A message of the walk, in its place among the inputs; fails: it fails the run.
+    using Notice = std::function<void(const std::string& text, bool fails)>;
+    // The inputs as the walk finds them, for a run that takes each once and
+    // keeps no list: visit(k) for each input k in order, which only then
+    // answers for it (Name(k) and the rest), and notice for each message.
+    // Every process that makes the same walk finds the same inputs.
+    static void Walk(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
+                     const ExpandRules& rules, const std::function<void(const ExtractInputs&, std::size_t)>& visit,
+                     const Notice& notice);
+
+    // The inputs found; in a walk, those found so far.
+    std::size_t Count() const { return first_ + names_.size(); }
+    const std::string& Name(std::size_t input) const { return names_[input - first_]; }
     // The name taken out, for a mode that reads each input only once.
-    std::string TakeName(std::size_t input) { return std::move(names_[input]); }
+    std::string TakeName(std::size_t input) { return std::move(names_[input - first_]); }
     // The part of the name below the PATH it was found in: the file name of
     // a file PATH or of a folder's entry, "sub/a.bmp" within a tree.
-    std::string RelativeName(std::size_t input) const { return names_[input].substr(places_[input].relativeStart); }
+    std::string RelativeName(std::size_t input) const { return Name(input).substr(Place(input).relativeStart); }
     bool Failed() const { return failed_; }
     // Whether a folder with this identity is one of those walked.
     bool WalksFolder(const FileIdentity& identity) const;
@@ -92,7 +103,7 @@ public:
     // Where input k lies: its entry of an open folder, which it is opened
     // from, or for a picture file PATH nothing beyond the path.
     FolderEntry EntryOf(std::size_t input) const;
-    bool IsStream(std::size_t input) const { return places_[input].stream; }
+    bool IsStream(std::size_t input) const { return Place(input).stream; }
     // Whether input k is a folder's entry left by a save that was killed
     // (UnfinishedSaveName), which the next save into that folder removes.
     bool IsUnfinishedSave(std::size_t input) const;
@@ -123,12 +134,20 @@ private:
         bool streamTaken = false;
     };
 
+    ExtractInputs() = default;
+    const InputPlace& Place(std::size_t input) const { return places_[input - first_]; }
+    void AddPaths(const std::vector<std::string>& paths, const std::vector<FoundPath>& found, const ExpandRules& rules);
     // ancestors: the folders above this one on its path, itself last.
     void AddFolder(const std::string& folder, std::size_t relativeStart, const ExpandRules& rules,
-                   std::vector<FileIdentity>& ancestors, std::ostream& err);
+                   std::vector<FileIdentity>& ancestors);
+    // One more input; in a walk, visited and forgotten.
+    void Add(std::string name, InputPlace place);
 
     std::vector<std::string> names_;
     std::vector<InputPlace> places_;
+    std::size_t first_ = 0;  // the number of the first input held: the ones before it are forgotten
+    std::function<void(std::size_t)> visit_;
+    Notice notice_;
     std::map<std::size_t, int> unreachable_;                    // inputs that name nothing, with the system's code
     std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // the folders walked, for loops and for -o
     bool failed_ = false;

@@ -102,8 +102,8 @@ class PipeReader {
 public:
     explicit PipeReader(int descriptor) : descriptor_(descriptor), buffer_(64 << 10) {}
 
-    // The next frame; a worker that ended before sending it fails it.
-    Outcome<std::string> ReadFrame()
+    // The next outcome; a worker that ended before sending it fails it.
+    Outcome<std::string> ReadOutcome()
     {
         Outcome<std::string> outcome;
         char failure = 0;
@@ -122,7 +122,6 @@ public:
         return outcome;
     }
 
-private:
     bool ReadAll(void* data, std::size_t size)
     {
         char* out = static_cast<char*>(data);
@@ -155,6 +154,18 @@ private:
         return ReadAll(field.data(), field.size());
     }
 
+    // A field of a fixed size: false when the worker ended or sent another size.
+    template <class Value>
+    bool ReadValue(Value& value)
+    {
+        std::string field;
+        if (!ReadField(field) || field.size() != sizeof value)
+            return false;
+        std::memcpy(&value, field.data(), sizeof value);
+        return true;
+    }
+
+private:
     int descriptor_;
     std::vector<char> buffer_;
     std::size_t at_ = 0;
@@ -184,6 +195,124 @@ private:
     ::_exit(0);
 }
 
+// A walk's frames: an input is its name, then its outcome; a message is its
+// text and whether it fails the run; the end, after the messages that
+// follow the last input, holds the number of inputs and a hash of every name
+// and message, which tell the parent that each worker found the same.
+enum class WalkFrame : char { Input = 'I', Message = 'M', End = 'E' };
+
+// The walk in a worker: every input and message counted and hashed, those of
+// its own blocks sent. A message goes with the input that follows it.
+class WorkerSink final : public WalkSink {
+public:
+    WorkerSink(unsigned job, unsigned jobs, int pipe) : job_(job), jobs_(jobs), pipe_(pipe) {}
+
+    void Input(std::size_t k, const std::string& name, const std::function<std::string()>& produce) override
+    {
+        Mix(name);
+        next_ = k + 1;
+        if (!Mine(k))
+            return;
+        frames_ += static_cast<char>(WalkFrame::Input);
+        PutField(frames_, name.data(), name.size());
+        try {
+            PutResultFrame(frames_, produce());
+        } catch (...) {
+            PutFailureFrame(frames_, std::current_exception());
+        }
+        if (k % Block == Block - 1)
+            Send();
+    }
+
+    void Message(const std::string& text, bool fails) override
+    {
+        Mix(text);
+        if (!Mine(next_))
+            return;
+        frames_ += static_cast<char>(WalkFrame::Message);
+        PutField(frames_, text.data(), text.size());
+        frames_ += static_cast<char>(fails);
+    }
+
+    [[noreturn]] void Finish()
+    {
+        frames_ += static_cast<char>(WalkFrame::End);
+        const std::uint64_t count = next_;
+        PutField(frames_, &count, sizeof count);
+        PutField(frames_, &hash_, sizeof hash_);
+        Send();
+        ::_exit(0);
+    }
+
+private:
+    bool Mine(std::size_t k) const { return JobOfBlock(k / Block, jobs_) == job_; }
+    void Send()
+    {
+        if (!WriteAll(pipe_, frames_))
+            ::_exit(1);
+        frames_.clear();
+    }
+    void Mix(const std::string& text) { hash_ = (hash_ ^ std::hash<std::string>{}(text)) * 0x100000001b3u; }
+
+    unsigned job_;
+    unsigned jobs_;
+    int pipe_;
+    std::size_t next_ = 0;  // the inputs found so far
+    std::uint64_t hash_ = 0xcbf29ce484222325u;
+    std::string frames_;
+};
+
+// The walk in the calling process: each input read and consumed at once.
+class InProcessSink final : public WalkSink {
+public:
+    InProcessSink(const std::function<void(std::string&, Outcome<std::string>&)>& consume,
+                  const std::function<void(const std::string&, bool)>& tell)
+        : consume_(consume), tell_(tell)
+    {
+    }
+
+    void Input(std::size_t, const std::string& name, const std::function<std::string()>& produce) override
+    {
+        Outcome<std::string> outcome;
+        try {
+            outcome.value.emplace(produce());
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        std::string shown = name;
+        consume_(shown, outcome);
+    }
+
+    void Message(const std::string& text, bool fails) override { tell_(text, fails); }
+
+private:
+    const std::function<void(std::string&, Outcome<std::string>&)>& consume_;
+    const std::function<void(const std::string&, bool)>& tell_;
+};
+
+// What a worker's walk ended with.
+struct WalkEnd {
+    std::uint64_t count = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const WalkEnd&) const = default;
+};
+
+bool ReadWalkEnd(PipeReader& reader, WalkEnd& end)
+{
+    return reader.ReadValue(end.count) && reader.ReadValue(end.hash);
+}
+
+// The rest of a worker's frames after the parent's last: only its end, the
+// same as the one the run ended with, when it found what the others found.
+bool EndsAsFound(PipeReader& reader, const WalkEnd& found)
+{
+    char kind = 0;
+    if (!reader.ReadAll(&kind, 1) || static_cast<WalkFrame>(kind) != WalkFrame::End)
+        return false;
+    WalkEnd end;
+    return ReadWalkEnd(reader, end) && end == found;
+}
+
 // The workers started, with the parent's end of each one's pipe. Those
 // still there when it goes are ended: a consumer that raised wants no more.
 class Workers {
@@ -194,7 +323,8 @@ public:
     ~Workers() { End(true); }
 
     // False, with nothing started, when the system gives no pipe or process.
-    bool Start(unsigned job, unsigned jobs, std::size_t count, const std::function<std::string(std::size_t)>& produce)
+    // The worker runs body with its end of the pipe; body never returns.
+    bool Start(const std::function<void(int pipe)>& body)
     {
         int channel[2];
         if (::pipe(channel) != 0)
@@ -210,7 +340,8 @@ public:
             for (const int descriptor : pipes_)
                 ::close(descriptor);
             ::close(channel[0]);
-            RunWorker(job, jobs, count, produce, channel[1]);
+            body(channel[1]);
+            ::_exit(0);
         }
         ::close(channel[1]);
         if (worker < 0) {
@@ -306,7 +437,7 @@ void RunInOrderOfBytes(std::size_t count, unsigned jobs, const std::function<std
     RequireNoOtherThread();
     Workers workers;
     for (unsigned job = 0; job < jobs; ++job) {
-        if (!workers.Start(job, jobs, count, produce)) {
+        if (!workers.Start([&](int pipe) { RunWorker(job, jobs, count, produce, pipe); })) {
             // Threads, then.
             workers.End(true);
             RunInOrder<std::string>(count, jobs, produce, consume);
@@ -315,9 +446,77 @@ void RunInOrderOfBytes(std::size_t count, unsigned jobs, const std::function<std
     }
     std::vector<PipeReader> readers = workers.Readers();
     for (std::size_t k = 0; k < count; ++k) {
-        Outcome<std::string> outcome = readers[JobOfBlock(k / Block, jobs)].ReadFrame();
+        Outcome<std::string> outcome = readers[JobOfBlock(k / Block, jobs)].ReadOutcome();
         consume(k, outcome);
     }
+    workers.End(false);
+}
+
+void RunWalkInOrderOfBytes(unsigned jobs, const std::function<void(WalkSink&)>& walk,
+                           const std::function<void(std::string&, Outcome<std::string>&)>& consume,
+                           const std::function<void(const std::string&, bool)>& tell)
+{
+    InProcessSink inProcess(consume, tell);
+    if (jobs <= 1) {
+        walk(inProcess);
+        return;
+    }
+    RequireNoOtherThread();
+    Workers workers;
+    for (unsigned job = 0; job < jobs; ++job) {
+        if (!workers.Start([&](int pipe) {
+                WorkerSink sink(job, jobs, pipe);
+                walk(sink);
+                sink.Finish();
+            })) {
+            workers.End(true);
+            walk(inProcess);
+            return;
+        }
+    }
+    std::vector<PipeReader> readers = workers.Readers();
+    std::size_t k = 0;
+    WalkEnd found;
+    unsigned last = 0;  // the job that ended the walk
+    for (bool ended = false; !ended;) {
+        last = JobOfBlock(k / Block, jobs);
+        PipeReader& reader = readers[last];
+        char kind = 0;
+        std::string text;
+        bool understood = reader.ReadAll(&kind, 1);
+        if (understood && static_cast<WalkFrame>(kind) == WalkFrame::Input) {
+            understood = reader.ReadField(text);
+            if (understood) {
+                Outcome<std::string> outcome = reader.ReadOutcome();
+                consume(text, outcome);
+                ++k;
+            }
+        } else if (understood && static_cast<WalkFrame>(kind) == WalkFrame::Message) {
+            char fails = 0;
+            understood = reader.ReadField(text) && reader.ReadAll(&fails, 1);
+            if (understood)
+                tell(text, fails != 0);
+        } else if (understood && static_cast<WalkFrame>(kind) == WalkFrame::End) {
+            understood = ReadWalkEnd(reader, found);
+            ended = true;
+        } else {
+            understood = false;
+        }
+        if (!understood) {
+            tell("palette-extract: a worker process ended early: input " + std::to_string(k + 1) +
+                     " and those after it were not read\n",
+                 true);
+            return;
+        }
+    }
+    bool same = found.count == k;
+    for (unsigned job = 0; job < jobs; ++job)
+        same = same && (job == last || EndsAsFound(readers[job], found));
+    // Where a folder changed between the workers' walks, they numbered its
+    // inputs apart.
+    if (!same)
+        tell("palette-extract: the folders changed while they were read; some inputs may be missing or shown twice\n",
+             true);
     workers.End(false);
 }
 

@@ -59,12 +59,51 @@ inline void FromBytes(std::string&& bytes, bool& value)
     value = !bytes.empty();
 }
 
+// A result as bytes taken back, or what producing it raised.
+template <class Result>
+Outcome<Result> OutcomeOfBytes(Outcome<std::string>& bytes)
+{
+    Outcome<Result> outcome;
+    if (bytes.error) {
+        outcome.error = bytes.error;
+    } else {
+        Result value{};
+        FromBytes(std::move(*bytes.value), value);
+        outcome.value.emplace(std::move(value));
+    }
+    return outcome;
+}
+
 // RunInOrderInProcesses on results already made bytes. Raises
 // std::logic_error, starting no process, when another thread runs in the
 // calling process: fork copies only the calling thread, and a lock that
 // another one held would stay taken in every worker.
 void RunInOrderOfBytes(std::size_t count, unsigned jobs, const std::function<std::string(std::size_t)>& produce,
                        const std::function<void(std::size_t, Outcome<std::string>&)>& consume);
+
+// What a walk of the inputs tells, in its order, in each process that makes it.
+class WalkSink {
+public:
+    virtual ~WalkSink() = default;
+    // Input k of the walk (0, 1, ... in order), under the name shown for it.
+    // produce gives its result's bytes, or raises; only the process whose
+    // input it is calls it.
+    virtual void Input(std::size_t k, const std::string& name, const std::function<std::string()>& produce) = 0;
+    // A message, in its place after the inputs so far; fails: it fails the run.
+    virtual void Message(const std::string& text, bool fails) = 0;
+};
+
+// The inputs found by a walk that each of up to jobs worker processes makes
+// for itself, each producing the inputs of its blocks in the same schedule
+// as RunInOrderOfBytes: the calling process only takes them in order,
+// consume(name, outcome) for each input and tell(text, fails) for each
+// message, as if it had made the walk alone. A walk that found different
+// inputs in different workers (a folder changed meanwhile) is told; so is a
+// worker that ended early, and the run stops there. With one job, the walk
+// runs here.
+void RunWalkInOrderOfBytes(unsigned jobs, const std::function<void(WalkSink&)>& walk,
+                           const std::function<void(std::string&, Outcome<std::string>&)>& consume,
+                           const std::function<void(const std::string&, bool)>& tell);
 
 }  // namespace ProcessPool
 
@@ -85,14 +124,23 @@ void RunInOrderInProcesses(std::size_t count, unsigned jobs, const std::function
     ProcessPool::RunInOrderOfBytes(
         count, jobs, [&](std::size_t k) { return ProcessPool::ToBytes(produce(k)); },
         [&](std::size_t k, Outcome<std::string>& bytes) {
-            Outcome<Result> outcome;
-            if (bytes.error) {
-                outcome.error = bytes.error;
-            } else {
-                Result value{};
-                ProcessPool::FromBytes(std::move(*bytes.value), value);
-                outcome.value.emplace(std::move(value));
-            }
+            Outcome<Result> outcome = ProcessPool::OutcomeOfBytes<Result>(bytes);
             consume(k, outcome);
         });
+}
+
+// RunWalkInOrderOfBytes with the results of Result: walk calls the sink's
+// Input with ProcessPool::ToBytes of its result.
+template <class Result>
+void RunWalkInProcesses(unsigned jobs, const std::function<void(ProcessPool::WalkSink&)>& walk,
+                        const std::function<void(std::string&, Outcome<Result>&)>& consume,
+                        const std::function<void(const std::string&, bool)>& tell)
+{
+    ProcessPool::RunWalkInOrderOfBytes(
+        jobs, walk,
+        [&](std::string& name, Outcome<std::string>& bytes) {
+            Outcome<Result> outcome = ProcessPool::OutcomeOfBytes<Result>(bytes);
+            consume(name, outcome);
+        },
+        tell);
 }

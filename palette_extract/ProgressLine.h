@@ -36,6 +36,8 @@ public:
     std::ostream& Output() { return outIsTerminal_ && shown_ ? output_ : out_; }
     std::ostream& Messages() { return shown_ ? messages_ : err_; }
 
+    // Whether the line is ever drawn.
+    bool Shown() const { return shown_; }
     // The walk of the folders has found found files so far: before any file
     // is read, the line tells that, when it is due.
     void FilesFound(std::size_t found)

@@ -165,6 +165,10 @@ TEST_F(ExtractTreesTest, ManyJobsGiveWhatOneJobGives)
         if (k % 13 == 0)
             Put(folder + "notes" + std::to_string(k) + ".txt", Bytes{'h', 'i'});
     }
+#ifndef _WIN32
+    // A notice that fails nothing, in the middle of the walk.
+    fs::create_directory_symlink(folder_ / "j" / "f3", folder_ / "j" / "f1" / "link");
+#endif
     const std::string tree = Path("j");
     for (const std::vector<std::string>& mode : std::vector<std::vector<std::string>>{
              {"--list"}, {"--list", "--json"}, {"--compare"}, {"--compare", "--all-pairs"}, {"--check"}}) {

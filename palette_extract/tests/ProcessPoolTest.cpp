@@ -3,22 +3,27 @@
 // thread that fork needs.
 #include "ProcessPool.h"
 
+#include "Exceptions.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -160,6 +165,104 @@ TEST(ProcessPool, WorkersEndWithTheToolEvenWhenBlockedOnAFifo)
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
     }
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_TRUE(NoChildLeft());
+}
+
+// A walk of count inputs, with messages before some of them, after the last
+// and before the first; inputs fail in each of the kinds the messages tell
+// apart.
+void SampleWalk(ProcessPool::WalkSink& sink, std::size_t count)
+{
+    sink.Message("first\n", false);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k % 61 == 0 || k % ProcessPool::Block == 0)
+            sink.Message("before " + std::to_string(k) + "\n", k % 2 == 0);
+        sink.Input(k, "input " + std::to_string(k), [k] {
+            if (k % 97 == 5)
+                throw EOSError("System Error.  Code: 5.\nAccess is denied", 5);
+            if (k % 89 == 3)
+                throw std::bad_alloc();
+            if (k % 7 == 0)
+                throw EReadError("Stream read error " + std::to_string(k));
+            return std::string(k % 50, 'x');
+        });
+    }
+    sink.Message("last\n", true);
+}
+
+// What a run of the walk gave, in order: each input's name and result or
+// failure, and each message with whether it fails the run.
+std::vector<std::string> WalkSeen(unsigned jobs, const std::function<void(ProcessPool::WalkSink&)>& walk)
+{
+    std::vector<std::string> seen;
+    ProcessPool::RunWalkInOrderOfBytes(
+        jobs, walk,
+        [&](std::string& name, Outcome<std::string>& outcome) {
+            try {
+                seen.push_back(name + ": " + outcome.Get());
+            } catch (const EOSError& error) {
+                seen.push_back(name + " system error " + std::to_string(error.ErrorCode) + ": " + error.what());
+            } catch (const std::bad_alloc&) {
+                seen.push_back(name + " out of memory");
+            } catch (const std::exception& error) {
+                seen.push_back(name + " failed: " + error.what());
+            }
+        },
+        [&](const std::string& text, bool fails) { seen.push_back((fails ? "failing " : "") + text); });
+    return seen;
+}
+
+TEST(ProcessPool, AWalkInTheWorkersGivesWhatItGivesInOneProcess)
+{
+    for (const std::size_t count : {0u, 1u, 64u, 65u, 1000u}) {
+        const auto walk = [count](ProcessPool::WalkSink& sink) { SampleWalk(sink, count); };
+        const std::vector<std::string> alone = WalkSeen(1, walk);
+        // The inputs and messages of the walk, and nothing else.
+        EXPECT_EQ(alone.front(), "first\n");
+        EXPECT_EQ(alone.back(), "failing last\n");
+        for (const unsigned jobs : {2u, 3u, 8u})
+            EXPECT_EQ(WalkSeen(jobs, walk), alone) << count << " inputs, " << jobs << " jobs";
+    }
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(ProcessPool, WorkersWhoseWalksDifferAreTold)
+{
+    // Each worker finds one input more than the one that started before it,
+    // as when a folder grows while the workers read it.
+    auto* const started = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(started, MAP_FAILED);
+    new (started) std::atomic<int>(0);
+    const std::vector<std::string> seen = WalkSeen(4, [&](ProcessPool::WalkSink& sink) {
+        const std::size_t count = 300 + static_cast<std::size_t>(started->fetch_add(1));
+        for (std::size_t k = 0; k < count; ++k)
+            sink.Input(k, std::to_string(k), [] { return std::string(); });
+    });
+    ::munmap(started, sizeof(std::atomic<int>));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(),
+              "failing palette-extract: the folders changed while they were read; some inputs may be missing or "
+              "shown twice\n");
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(ProcessPool, AWorkerThatDiesInAWalkEndsTheRunWithAMessage)
+{
+    // Input 200 lies in block 3, the fourth job's first: nothing of that
+    // block arrives, and the run stops where it begins.
+    const std::vector<std::string> seen = WalkSeen(4, [](ProcessPool::WalkSink& sink) {
+        for (std::size_t k = 0; k < 1000; ++k)
+            sink.Input(k, std::to_string(k), [k] {
+                if (k == 200)
+                    std::raise(SIGKILL);
+                return std::string();
+            });
+    });
+    ASSERT_EQ(seen.size(), 3 * ProcessPool::Block + 1);
+    EXPECT_EQ(seen[3 * ProcessPool::Block - 1], "191: ");
+    EXPECT_EQ(seen.back(), "failing palette-extract: a worker process ended early: input 193 and those after it "
+                           "were not read\n");
     EXPECT_TRUE(NoChildLeft());
 }
 
