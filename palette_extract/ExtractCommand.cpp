@@ -691,7 +691,7 @@ int Command::Run()
     // the walk's folders and the batch's files may keep open.
     const DescriptorBudget::Reservation workers(2 * std::size_t{Jobs()});
     if (!WalksAsItReads()) {
-        inputs_.emplace(paths_, found_, Rules(), err_);
+        inputs_.emplace(paths_, found_, Rules(), err_, [this](std::size_t found) { progress_.FilesFound(found); });
         reading_ = &*inputs_;
         failed_ = failed_ || inputs_->Failed();
         progress_.SetTotal(inputs_->Count());

@@ -111,7 +111,8 @@ FoundPath FindPath(const std::string& path)
 }
 
 ExtractInputs::ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found,
-                             const ExpandRules& rules, std::ostream& err)
+                             const ExpandRules& rules, std::ostream& err, std::function<void(std::size_t)> walking)
+    : walking_(std::move(walking))
 {
     notice_ = [&](const std::string& text, bool fails) {
         err << text;
@@ -251,6 +252,8 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
     // The window says nothing here; a batch must not take an unreadable folder for an empty one.
     if (result != 0)
         notice(folder, ShownText(FailureDisplayText(SysErrorMessage(result))), true);
+    if (walking_)
+        walking_(Count());
 }
 
 bool ExtractInputs::WalksFolder(const FileIdentity& identity) const

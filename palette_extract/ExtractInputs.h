@@ -72,9 +72,11 @@ public:
     // A folder that cannot be read, a subfolder skipped and a loop are shown
     // on err; Failed() tells so afterwards. A link to a folder that is not
     // followed is shown without failing. A PATH that names nothing stays an
-    // input, which fails when it is read.
+    // input, which fails when it is read. walking, when given, is told how
+    // many inputs there are so far after each folder read, for a long walk's
+    // progress.
     ExtractInputs(const std::vector<std::string>& paths, const std::vector<FoundPath>& found, const ExpandRules& rules,
-                  std::ostream& err);
+                  std::ostream& err, std::function<void(std::size_t)> walking = {});
 
     // A message of the walk, in its place among the inputs; fails: it fails the run.
     using Notice = std::function<void(const std::string& text, bool fails)>;
@@ -149,4 +151,5 @@ private:
     std::map<std::size_t, int> unreachable_;                    // inputs that name nothing, with the system's code
     std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // the folders walked, for loops and for -o
     bool failed_ = false;
+    std::function<void(std::size_t)> walking_;
 };

@@ -109,9 +109,10 @@ Options:
   --no-progress
                Never show it. Without either, a run that goes on for
                more than a second shows one line on a terminal, redrawn
-               in place: the files read (of how many, once the folders
-               are walked), the rate and the time spent. The line is
-               cleared before any message and at the end.
+               in place: the files found while the folders are walked,
+               then the files read of how many, the rate and the time
+               spent. The line is cleared before any message and at the
+               end.
   -h, --help   Print the usage text.
   -V, --version
                Print the version.

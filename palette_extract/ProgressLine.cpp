@@ -62,6 +62,10 @@ std::string ProgressLine::Text(std::chrono::steady_clock::duration spent) const
     };
     const double seconds = std::chrono::duration<double>(spent).count();
     std::string text = "palette-extract: ";
+    if (read_ == 0 && !total_) {
+        text.append("walking the folders, ").append(std::to_string(found_)).append(" files found, ");
+        return text.append(figure(seconds)).append(" s");
+    }
     text += std::to_string(read_);
     if (total_)
         text.append(" of ").append(std::to_string(*total_));

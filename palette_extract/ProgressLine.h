@@ -1,6 +1,7 @@
 // The line that tells how far a long run has got: on standard error, once
 // the run has gone on for a second, redrawn in place with the files read so
-// far (of how many, once the walk knows), the rate and the time spent. It is
+// far (of how many, once the walk knows), the rate and the time spent; while
+// the folders are walked, before any file is read, the files found so far. It is
 // drawn with carriage returns and spaces only, which every terminal and the
 // Windows console take, and it is cleared before anything else reaches the
 // terminal, so that messages and output read as they would without it.
@@ -37,6 +38,14 @@ public:
 
     // Whether the line is ever drawn.
     bool Shown() const { return shown_; }
+    // The walk of the folders has found found files so far: before any file
+    // is read, the line tells that, when it is due.
+    void FilesFound(std::size_t found)
+    {
+        found_ = found;
+        if (shown_)
+            DrawWhenDue();
+    }
     // How many files the run reads, once the walk has found them all.
     void SetTotal(std::size_t total) { total_ = total; }
     // One more file read; the line is drawn when it is due. Cheap enough for
@@ -88,6 +97,7 @@ private:
     std::chrono::steady_clock::time_point start_;
     std::optional<std::chrono::steady_clock::time_point> lastDrawn_;
     std::size_t read_ = 0;
+    std::size_t found_ = 0;
     std::optional<std::size_t> total_;
     std::size_t drawnWidth_ = 0;  // the characters of the line on the terminal, 0 when none
     ClearingBuffer outputBuffer_;

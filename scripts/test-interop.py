@@ -428,8 +428,8 @@ def main(*arguments):
 """
 
 
-def named_gpl(colours, names):
-    lines = ["GIMP Palette", "Name: interop"]
+def named_gpl(colours, names, title):
+    lines = ["GIMP Palette", "Name: " + title]
     lines += ["%d %d %d\t%s" % (colour + (name,)) for colour, name in zip(colours, names)]
     return "\n".join(lines) + "\n"
 
@@ -457,7 +457,8 @@ def check_krita(extract, folder):
         names[2] = "Brush \U0001F58C"
         source = os.path.join(folder, "named-%d.gpl" % entries)
         with open(source, "w", encoding="utf-8") as text:
-            text.write(named_gpl(colours, names))
+            # Its own name, which a converted gpl keeps: Krita lists palettes by name.
+            text.write(named_gpl(colours, names, "interop %d" % entries))
         for format in ("ase", "aco", "gpl"):
             name = "interop-%d-%s.%s" % (entries, format, format)  # Krita lists palettes by name
             subprocess.run([extract, "-f", format, "-o", os.path.join(palettes, name), source], check=True)

@@ -4,12 +4,14 @@
 #include "ProgressLine.h"
 #include "CommandRun.h"
 #include "ExtractCommand.h"
+#include "ExtractInputs.h"
 
 #include "BitmapBytes.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -85,6 +87,40 @@ TEST_F(ProgressLineTest, IsClearedBeforeMessagesAndOutputAndDrawnOnlyBetweenLine
         EXPECT_TRUE(Seen().ends_with("b.bmp: bitmap, 8 bpp\n\rpalette-extract: 4 files, 1.3 files/s, 3.0 s")) << Seen();
     }
     EXPECT_TRUE(Seen().ends_with("3.0 s\r" + std::string(44, ' ') + "\r")) << Seen();
+}
+
+// A long walk of the folders shows the files found so far, before any is read.
+TEST_F(ProgressLineTest, TellsTheFilesFoundWhileTheFoldersAreWalked)
+{
+    ProgressLine progress(terminal_, terminal_, true, false, 0, Clock());
+    progress.FilesFound(10);
+    At(1500ms);
+    progress.FilesFound(2500);
+    const std::string walking = "\rpalette-extract: walking the folders, 2500 files found, 1.5 s";
+    EXPECT_EQ(Seen(), walking);
+    progress.SetTotal(3000);
+    At(2000ms);
+    progress.FileRead();
+    const std::string reading = "\rpalette-extract: 1 of 3000 files, 0.5 files/s, 2.0 s";
+    EXPECT_EQ(Seen(), walking + reading + std::string(walking.size() - reading.size(), ' '));
+}
+
+// The walk tells how many inputs it has after each folder it reads.
+TEST(ProgressOptionsTest, TheWalkTellsTheInputsFoundAfterEachFolder)
+{
+    TemporaryFolder folder;
+    for (int k = 0; k < 6; ++k)
+        folder.Write("tree/sub" + std::to_string(k % 3) + "/" + std::to_string(k) + ".bmp", EightBit(DistinctTable(4)));
+    const std::string tree = (folder / "tree").string();
+    std::vector<std::size_t> told;
+    std::ostringstream err;
+    const ExtractInputs inputs({tree}, {FindPath(tree)}, ExpandRules{.recursive = true}, err,
+                               [&](std::size_t found) { told.push_back(found); });
+    EXPECT_EQ(told.size(), 4u) << "tree and its three subfolders";
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(told.back(), inputs.Count());
+    EXPECT_EQ(inputs.Count(), 6u);
 }
 
 // On a narrow terminal the line is cut short of the last column: a line
