@@ -294,7 +294,8 @@ private:
 };
 
 // The walk in the calling process: each input from the place from on read
-// and consumed at once. At the first event at or past handOverAt it stops,
+// and consumed at once. At the first event at or past handOverAt, or past
+// WalkHandOverTime after a block when it hands over at all, it stops,
 // raising HandOver.
 class InProcessSink final : public WalkSink {
 public:
@@ -309,7 +310,7 @@ public:
 
     void Input(std::size_t k, const std::string& name, const std::function<std::string()>& produce) override
     {
-        if (k >= handOverAt_)
+        if (HandsOverAt(k))
             throw HandOver{};
         tally_.Mix(name);
         tally_.next = k + 1;
@@ -327,7 +328,7 @@ public:
 
     void Message(const std::string& text, bool fails) override
     {
-        if (tally_.next >= handOverAt_)
+        if (HandsOverAt(tally_.next))
             throw HandOver{};
         tally_.Mix(text);
         if (tally_.next >= from_)
@@ -337,10 +338,18 @@ public:
     const WalkTally& Tally() const { return tally_; }
 
 private:
+    // A block at least is read here in any case.
+    bool HandsOverAt(std::size_t place) const
+    {
+        return place >= handOverAt_ || (handOverAt_ != SIZE_MAX && place >= Block &&
+                                        std::chrono::steady_clock::now() - start_ > WalkHandOverTime);
+    }
+
     const std::function<void(std::string&, Outcome<std::string>&)>& consume_;
     const std::function<void(const std::string&, bool)>& tell_;
     std::size_t handOverAt_;
     std::size_t from_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     WalkTally tally_;
 };
 

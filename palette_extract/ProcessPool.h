@@ -9,6 +9,7 @@
 #include "OrderedWork.h"
 #include "WinTypes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -22,9 +23,12 @@ namespace ProcessPool {
 // mostly go to one process, which keeps the folder's entry to itself.
 inline constexpr std::size_t Block = 64;
 
-// The inputs of a walk that the calling process reads itself before it
-// starts any worker: a small walk is over before they would have started.
+// The most inputs of a walk, and the longest time once it has read a block,
+// that the calling process reads itself before it starts any worker: a
+// small walk is over before they would have started, and a slow one (a cold
+// disk) soon has them.
 inline constexpr std::size_t WalkHandOver = 8 * Block;
+inline constexpr std::chrono::milliseconds WalkHandOverTime{2};
 
 // Results as bytes on a pipe.
 inline std::string ToBytes(std::string value)
@@ -101,8 +105,9 @@ public:
 // for itself, each producing the inputs of its blocks in the same schedule
 // as RunInOrderOfBytes: the calling process only takes them in order,
 // consume(name, outcome) for each input and tell(text, fails) for each
-// message, as if it had made the walk alone. The first WalkHandOver inputs
-// are read in the calling process, and with one job all of them. A walk
+// message, as if it had made the walk alone. The first inputs, up to
+// WalkHandOver of them or WalkHandOverTime, are read in the calling process,
+// and with one job all of them. A walk
 // that found different inputs in different processes (a folder changed
 // meanwhile) is told; so is a worker that ended early, and the run stops
 // there.

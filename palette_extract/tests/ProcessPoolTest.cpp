@@ -233,11 +233,11 @@ TEST(ProcessPool, ASmallWalkIsReadWithoutWorkers)
     const pid_t self = ::getpid();
     std::size_t here = 0;
     const std::vector<std::string> seen = WalkSeen(8, [&](ProcessPool::WalkSink& sink) {
-        for (std::size_t k = 0; k < ProcessPool::WalkHandOver; ++k)
+        for (std::size_t k = 0; k < ProcessPool::Block; ++k)
             sink.Input(k, std::to_string(k), [&] { return std::to_string(::getpid() == self ? ++here : 0); });
     });
-    EXPECT_EQ(seen.size(), ProcessPool::WalkHandOver);
-    EXPECT_EQ(here, ProcessPool::WalkHandOver);
+    EXPECT_EQ(seen.size(), ProcessPool::Block);
+    EXPECT_EQ(here, ProcessPool::Block);
 }
 
 TEST(ProcessPool, WalksThatDifferAreTold)
