@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
@@ -197,21 +198,37 @@ private:
 
 // A walk's frames: an input is its name, then its outcome; a message is its
 // text and whether it fails the run; the end, after the messages that
-// follow the last input, holds the number of inputs and a hash of every name
-// and message, which tell the parent that each worker found the same.
+// follow the last input, holds the number of inputs, a hash of every name
+// and message, and whether the walk found up to the hand-over what the
+// parent found, by which the parent tells that each worker found the same.
 enum class WalkFrame : char { Input = 'I', Message = 'M', End = 'E' };
 
-// The walk in a worker: every input and message counted and hashed, those of
-// its own blocks sent. A message goes with the input that follows it.
+// What every process's walk keeps of all that it found: how many inputs so
+// far, and a hash of every name and message. A message's place is the
+// number of inputs before it; an input's, its own number.
+struct WalkTally {
+    std::size_t next = 0;
+    std::uint64_t hash = 0xcbf29ce484222325u;
+
+    void Mix(const std::string& text) { hash = (hash ^ std::hash<std::string>{}(text)) * 0x100000001b3u; }
+};
+
+// The walk in a worker: every input and message tallied, those of its own
+// blocks sent, from the place where the parent handed the walk over. A
+// message goes with the input that follows it.
 class WorkerSink final : public WalkSink {
 public:
-    WorkerSink(unsigned job, unsigned jobs, int pipe) : job_(job), jobs_(jobs), pipe_(pipe) {}
+    WorkerSink(unsigned job, unsigned jobs, int pipe, const WalkTally& handedOver)
+        : job_(job), jobs_(jobs), pipe_(pipe), handedOver_(handedOver)
+    {
+    }
 
     void Input(std::size_t k, const std::string& name, const std::function<std::string()>& produce) override
     {
-        Mix(name);
-        next_ = k + 1;
-        if (!Mine(k))
+        const bool mine = Mine(k);
+        tally_.Mix(name);
+        tally_.next = k + 1;
+        if (!mine)
             return;
         frames_ += static_cast<char>(WalkFrame::Input);
         PutField(frames_, name.data(), name.size());
@@ -226,8 +243,9 @@ public:
 
     void Message(const std::string& text, bool fails) override
     {
-        Mix(text);
-        if (!Mine(next_))
+        const bool mine = Mine(tally_.next);
+        tally_.Mix(text);
+        if (!mine)
             return;
         frames_ += static_cast<char>(WalkFrame::Message);
         PutField(frames_, text.data(), text.size());
@@ -237,42 +255,66 @@ public:
     [[noreturn]] void Finish()
     {
         frames_ += static_cast<char>(WalkFrame::End);
-        const std::uint64_t count = next_;
+        const std::uint64_t count = tally_.next;
         PutField(frames_, &count, sizeof count);
-        PutField(frames_, &hash_, sizeof hash_);
+        PutField(frames_, &tally_.hash, sizeof tally_.hash);
+        frames_ += static_cast<char>(reached_ && agreed_);
         Send();
         ::_exit(0);
     }
 
 private:
-    bool Mine(std::size_t k) const { return JobOfBlock(k / Block, jobs_) == job_; }
+    // Whether the event at place is this worker's to send. The first one
+    // past the hand-over also tells whether the walk so far was the parent's.
+    bool Mine(std::size_t place)
+    {
+        if (place < handedOver_.next)
+            return false;
+        if (!reached_) {
+            reached_ = true;
+            agreed_ = tally_.next == handedOver_.next && tally_.hash == handedOver_.hash;
+        }
+        return JobOfBlock(place / Block, jobs_) == job_;
+    }
     void Send()
     {
         if (!WriteAll(pipe_, frames_))
             ::_exit(1);
         frames_.clear();
     }
-    void Mix(const std::string& text) { hash_ = (hash_ ^ std::hash<std::string>{}(text)) * 0x100000001b3u; }
 
     unsigned job_;
     unsigned jobs_;
     int pipe_;
-    std::size_t next_ = 0;  // the inputs found so far
-    std::uint64_t hash_ = 0xcbf29ce484222325u;
+    WalkTally handedOver_;
+    WalkTally tally_;
+    bool reached_ = false;
+    bool agreed_ = false;
     std::string frames_;
 };
 
-// The walk in the calling process: each input read and consumed at once.
+// The walk in the calling process: each input from the place from on read
+// and consumed at once. At the first event at or past handOverAt it stops,
+// raising HandOver.
 class InProcessSink final : public WalkSink {
 public:
+    struct HandOver {};
+
     InProcessSink(const std::function<void(std::string&, Outcome<std::string>&)>& consume,
-                  const std::function<void(const std::string&, bool)>& tell)
-        : consume_(consume), tell_(tell)
+                  const std::function<void(const std::string&, bool)>& tell, std::size_t handOverAt,
+                  std::size_t from = 0)
+        : consume_(consume), tell_(tell), handOverAt_(handOverAt), from_(from)
     {
     }
 
-    void Input(std::size_t, const std::string& name, const std::function<std::string()>& produce) override
+    void Input(std::size_t k, const std::string& name, const std::function<std::string()>& produce) override
     {
+        if (k >= handOverAt_)
+            throw HandOver{};
+        tally_.Mix(name);
+        tally_.next = k + 1;
+        if (k < from_)
+            return;
         Outcome<std::string> outcome;
         try {
             outcome.value.emplace(produce());
@@ -283,23 +325,36 @@ public:
         consume_(shown, outcome);
     }
 
-    void Message(const std::string& text, bool fails) override { tell_(text, fails); }
+    void Message(const std::string& text, bool fails) override
+    {
+        if (tally_.next >= handOverAt_)
+            throw HandOver{};
+        tally_.Mix(text);
+        if (tally_.next >= from_)
+            tell_(text, fails);
+    }
+
+    const WalkTally& Tally() const { return tally_; }
 
 private:
     const std::function<void(std::string&, Outcome<std::string>&)>& consume_;
     const std::function<void(const std::string&, bool)>& tell_;
+    std::size_t handOverAt_;
+    std::size_t from_;
+    WalkTally tally_;
 };
 
 // What a worker's walk ended with.
 struct WalkEnd {
     std::uint64_t count = 0;
     std::uint64_t hash = 0;
+    char agreed = 0;  // with the parent's walk up to the hand-over
     bool operator==(const WalkEnd&) const = default;
 };
 
 bool ReadWalkEnd(PipeReader& reader, WalkEnd& end)
 {
-    return reader.ReadValue(end.count) && reader.ReadValue(end.hash);
+    return reader.ReadValue(end.count) && reader.ReadValue(end.hash) && reader.ReadAll(&end.agreed, 1);
 }
 
 // The rest of a worker's frames after the parent's last: only its end, the
@@ -456,26 +511,30 @@ void RunWalkInOrderOfBytes(unsigned jobs, const std::function<void(WalkSink&)>& 
                            const std::function<void(std::string&, Outcome<std::string>&)>& consume,
                            const std::function<void(const std::string&, bool)>& tell)
 {
-    InProcessSink inProcess(consume, tell);
-    if (jobs <= 1) {
+    InProcessSink inProcess(consume, tell, jobs <= 1 ? SIZE_MAX : WalkHandOver);
+    try {
         walk(inProcess);
         return;
+    } catch (const InProcessSink::HandOver&) {
     }
+    const WalkTally handedOver = inProcess.Tally();
     RequireNoOtherThread();
     Workers workers;
     for (unsigned job = 0; job < jobs; ++job) {
         if (!workers.Start([&](int pipe) {
-                WorkerSink sink(job, jobs, pipe);
+                WorkerSink sink(job, jobs, pipe, handedOver);
                 walk(sink);
                 sink.Finish();
             })) {
+            // The rest here, then.
             workers.End(true);
-            walk(inProcess);
+            InProcessSink rest(consume, tell, SIZE_MAX, handedOver.next);
+            walk(rest);
             return;
         }
     }
     std::vector<PipeReader> readers = workers.Readers();
-    std::size_t k = 0;
+    std::size_t k = handedOver.next;
     WalkEnd found;
     unsigned last = 0;  // the job that ended the walk
     for (bool ended = false; !ended;) {
@@ -509,7 +568,7 @@ void RunWalkInOrderOfBytes(unsigned jobs, const std::function<void(WalkSink&)>& 
             return;
         }
     }
-    bool same = found.count == k;
+    bool same = found.count == k && found.agreed != 0;
     for (unsigned job = 0; job < jobs; ++job)
         same = same && (job == last || EndsAsFound(readers[job], found));
     // Where a folder changed between the workers' walks, they numbered its

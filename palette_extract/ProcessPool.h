@@ -22,6 +22,10 @@ namespace ProcessPool {
 // mostly go to one process, which keeps the folder's entry to itself.
 inline constexpr std::size_t Block = 64;
 
+// The inputs of a walk that the calling process reads itself before it
+// starts any worker: a small walk is over before they would have started.
+inline constexpr std::size_t WalkHandOver = 8 * Block;
+
 // Results as bytes on a pipe.
 inline std::string ToBytes(std::string value)
 {
@@ -97,10 +101,11 @@ public:
 // for itself, each producing the inputs of its blocks in the same schedule
 // as RunInOrderOfBytes: the calling process only takes them in order,
 // consume(name, outcome) for each input and tell(text, fails) for each
-// message, as if it had made the walk alone. A walk that found different
-// inputs in different workers (a folder changed meanwhile) is told; so is a
-// worker that ended early, and the run stops there. With one job, the walk
-// runs here.
+// message, as if it had made the walk alone. The first WalkHandOver inputs
+// are read in the calling process, and with one job all of them. A walk
+// that found different inputs in different processes (a folder changed
+// meanwhile) is told; so is a worker that ended early, and the run stops
+// there.
 void RunWalkInOrderOfBytes(unsigned jobs, const std::function<void(WalkSink&)>& walk,
                            const std::function<void(std::string&, Outcome<std::string>&)>& consume,
                            const std::function<void(const std::string&, bool)>& tell);

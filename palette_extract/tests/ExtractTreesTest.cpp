@@ -157,7 +157,8 @@ TEST_F(ExtractTreesTest, BinaryPalettesAreNotWrittenToATerminal)
 // messages in the same places, the same status and the same files written.
 TEST_F(ExtractTreesTest, ManyJobsGiveWhatOneJobGives)
 {
-    for (int k = 0; k < 120; ++k) {
+    // More files than the calling process reads before the workers take a walk over.
+    for (int k = 0; k < 600; ++k) {
         const std::string folder = "j/f" + std::to_string(k % 7) + "/";
         Put(folder + "p" + std::to_string(k) + ".bmp", EightBit(DistinctTable(256, std::uint8_t(k % 5))));
         if (k % 11 == 0)
@@ -193,7 +194,7 @@ TEST_F(ExtractTreesTest, ManyJobsGiveWhatOneJobGives)
     const auto [manyOutcome, manyFiles] = written("many", "8");
     EXPECT_EQ(manyOutcome, singleOutcome);
     EXPECT_EQ(manyFiles, singleFiles);
-    EXPECT_EQ(singleFiles.size(), 120u);
+    EXPECT_EQ(singleFiles.size(), 600u);
 }
 
 // Two inputs whose palettes one -o folder would hold under one name are

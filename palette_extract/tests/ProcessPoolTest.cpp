@@ -214,7 +214,9 @@ std::vector<std::string> WalkSeen(unsigned jobs, const std::function<void(Proces
 
 TEST(ProcessPool, AWalkInTheWorkersGivesWhatItGivesInOneProcess)
 {
-    for (const std::size_t count : {0u, 1u, 64u, 65u, 1000u}) {
+    constexpr std::size_t handOver = ProcessPool::WalkHandOver;
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{65}, handOver - 1, handOver, handOver + 1, handOver + 1000}) {
         const auto walk = [count](ProcessPool::WalkSink& sink) { SampleWalk(sink, count); };
         const std::vector<std::string> alone = WalkSeen(1, walk);
         // The inputs and messages of the walk, and nothing else.
@@ -226,43 +228,68 @@ TEST(ProcessPool, AWalkInTheWorkersGivesWhatItGivesInOneProcess)
     EXPECT_TRUE(NoChildLeft());
 }
 
-TEST(ProcessPool, WorkersWhoseWalksDifferAreTold)
+TEST(ProcessPool, ASmallWalkIsReadWithoutWorkers)
 {
-    // Each worker finds one input more than the one that started before it,
-    // as when a folder grows while the workers read it.
+    const pid_t self = ::getpid();
+    std::size_t here = 0;
+    const std::vector<std::string> seen = WalkSeen(8, [&](ProcessPool::WalkSink& sink) {
+        for (std::size_t k = 0; k < ProcessPool::WalkHandOver; ++k)
+            sink.Input(k, std::to_string(k), [&] { return std::to_string(::getpid() == self ? ++here : 0); });
+    });
+    EXPECT_EQ(seen.size(), ProcessPool::WalkHandOver);
+    EXPECT_EQ(here, ProcessPool::WalkHandOver);
+}
+
+TEST(ProcessPool, WalksThatDifferAreTold)
+{
+    // Each process finds one input more than the one that started before it,
+    // as when a folder grows while they read it; or the workers find other
+    // names than the calling process found before it handed the walk over.
     auto* const started = static_cast<std::atomic<int>*>(
         ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(started, MAP_FAILED);
     new (started) std::atomic<int>(0);
-    const std::vector<std::string> seen = WalkSeen(4, [&](ProcessPool::WalkSink& sink) {
-        const std::size_t count = 300 + static_cast<std::size_t>(started->fetch_add(1));
-        for (std::size_t k = 0; k < count; ++k)
-            sink.Input(k, std::to_string(k), [] { return std::string(); });
-    });
+    const pid_t self = ::getpid();
+    const std::vector<std::function<void(ProcessPool::WalkSink&)>> walks = {
+        [&](ProcessPool::WalkSink& sink) {
+            const std::size_t count = 1000 + static_cast<std::size_t>(started->fetch_add(1));
+            for (std::size_t k = 0; k < count; ++k)
+                sink.Input(k, std::to_string(k), [] { return std::string(); });
+        },
+        [&](ProcessPool::WalkSink& sink) {
+            for (std::size_t k = 0; k < 1000; ++k)
+                sink.Input(k, k == 7 && ::getpid() != self ? "seven" : std::to_string(k), [] { return std::string(); });
+        }};
+    for (const auto& walk : walks) {
+        const std::vector<std::string> seen = WalkSeen(4, walk);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(),
+                  "failing palette-extract: the folders changed while they were read; some inputs may be missing or "
+                  "shown twice\n");
+    }
     ::munmap(started, sizeof(std::atomic<int>));
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back(),
-              "failing palette-extract: the folders changed while they were read; some inputs may be missing or "
-              "shown twice\n");
     EXPECT_TRUE(NoChildLeft());
 }
 
 TEST(ProcessPool, AWorkerThatDiesInAWalkEndsTheRunWithAMessage)
 {
-    // Input 200 lies in block 3, the fourth job's first: nothing of that
-    // block arrives, and the run stops where it begins.
+    // Input 200 past the hand-over lies in block 11, the fourth job's third:
+    // nothing of that block arrives, and the run stops where it begins.
+    constexpr std::size_t fatal = ProcessPool::WalkHandOver + 200;
+    constexpr std::size_t arrived = fatal / ProcessPool::Block * ProcessPool::Block;
+    static_assert(fatal / ProcessPool::Block % 4 == 3);
     const std::vector<std::string> seen = WalkSeen(4, [](ProcessPool::WalkSink& sink) {
-        for (std::size_t k = 0; k < 1000; ++k)
+        for (std::size_t k = 0; k < 2000; ++k)
             sink.Input(k, std::to_string(k), [k] {
-                if (k == 200)
+                if (k == fatal)
                     std::raise(SIGKILL);
                 return std::string();
             });
     });
-    ASSERT_EQ(seen.size(), 3 * ProcessPool::Block + 1);
-    EXPECT_EQ(seen[3 * ProcessPool::Block - 1], "191: ");
-    EXPECT_EQ(seen.back(), "failing palette-extract: a worker process ended early: input 193 and those after it "
-                           "were not read\n");
+    ASSERT_EQ(seen.size(), arrived + 1);
+    EXPECT_EQ(seen[arrived - 1], std::to_string(arrived - 1) + ": ");
+    EXPECT_EQ(seen.back(), "failing palette-extract: a worker process ended early: input " +
+                               std::to_string(arrived + 1) + " and those after it were not read\n");
     EXPECT_TRUE(NoChildLeft());
 }
 
