@@ -33,15 +33,8 @@ echo "== The installer asks for no administrator rights"
 grep -qa 'requestedExecutionLevel level="asInvoker"' "$installer" || fail "the installer's manifest asks for more than the user's rights"
 echo "its manifest runs it as the user who starts it"
 
-# A prefix of the test's own, the shared prefix's files linked and its
-# registry copied, since Wine writes that.
-wineserver -w
-cp -al "$WINEPREFIX" "$work/prefix"
-for registry in "$WINEPREFIX"/*.reg; do
-  rm "$work/prefix/$(basename "$registry")"
-  cp "$registry" "$work/prefix/"
-done
-export WINEPREFIX="$work/prefix"
+# A prefix of the test's own, since the install writes to it.
+use_own_wine_prefix "$work/prefix"
 start_display
 wineserver -w
 
@@ -90,20 +83,28 @@ wine reg query "$classes\\.bmp\\OpenWithProgids" /v PaletteViewer.Bitmap >/dev/n
   fail "the Apps & features entry: $(wine reg query "$uninstall_key" 2>&1 | tr -d '\r')"
 echo "programs, samples, Start menu entry, \"Open with\" for .bmp and the Apps & features entry in place"
 
+# Starts the viewer (PROGRAM and its ARGUMENTS), clicks Load, expects the
+# walk to end at LAST, and closes the window.
+click_load_and_expect() {  # LAST PROGRAM [ARGUMENT...]
+  local last=$1
+  shift
+  (cd "$work" && exec wine "$@") >"$work/viewer.log" 2>&1 &
+  viewer_pid=$!
+  pids+=($viewer_pid)
+  window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
+  sleep 0.5
+  xdotool mousemove --window "$window" 30 24 click 1
+  expect_walked "$window" "$last"
+  xdotool key --window "$window" alt+F4 2>/dev/null
+  wait "$viewer_pid" 2>/dev/null || true
+  wineserver -w
+}
+
 echo "== The installed viewer walks its genew"
 (cd "$unix_folder" && wine palette-extract.exe --merge -o - genew) >"$work/merged.pal"
 last=$(cd "$unix_folder" && wine palette-extract.exe --list genew | tr -d '\r' | last_listed)
 wineserver -w
-(cd "$work" && exec wine "$folder\\palette-viewer.exe") >"$work/viewer.log" 2>&1 &
-viewer_pid=$!
-pids+=($viewer_pid)
-window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
-sleep 0.5
-xdotool mousemove --window "$window" 30 24 click 1
-expect_walked "$window" "$last"
-xdotool key --window "$window" alt+F4 2>/dev/null
-wait "$viewer_pid" 2>/dev/null || true
-wineserver -w
+click_load_and_expect "$last" "$folder\\palette-viewer.exe"
 echo "Load walked the installed genew to $last"
 
 echo "== \"Open with\" through the registered command line"
@@ -113,16 +114,7 @@ picture=$(winepath -w "$work/pictures/my sea.bmp")
 # The command line as the shell makes it: the program, then %1 replaced by the picture.
 program=$(sed 's/^"\([^"]*\)" "%1"$/\1/' <<<"$command")
 (cd "$unix_folder" && wine palette-extract.exe --merge -o - "$picture") >"$work/merged.pal"
-(cd "$work" && exec wine "$program" "${picture}") >"$work/viewer.log" 2>&1 &
-viewer_pid=$!
-pids+=($viewer_pid)
-window=$(timeout 60 xdotool search --sync --name '^Form1$' | head -n1) || fail "no window titled Form1"
-sleep 0.5
-xdotool mousemove --window "$window" 30 24 click 1
-expect_walked "$window" "my sea.bmp"
-xdotool key --window "$window" alt+F4 2>/dev/null
-wait "$viewer_pid" 2>/dev/null || true
-wineserver -w
+click_load_and_expect "my sea.bmp" "$program" "$picture"
 echo "$picture opened through the registered command"
 
 echo "== A silent uninstall keeps the user's pictures"

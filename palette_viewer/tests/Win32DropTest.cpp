@@ -1,14 +1,9 @@
 // The Win32 window takes a drop as Explorer delivers one: a WM_DROPFILES
 // message whose HDROP is built here, wide paths and all. It needs a display
 // (under Wine, an X server), so the Wine real-window test runs it.
-#include "Unit1.h"
-
 #include "BitmapBytes.h"
 #include "SysUtils.h"
-#include "TemporaryFolder.h"
-#include "Win32FormWindow.h"
-
-#include <gtest/gtest.h>
+#include "Win32FormTest.h"
 
 #include <cstring>
 #include <shlobj.h>
@@ -45,7 +40,7 @@ HGLOBAL BuildDrop(const std::vector<std::wstring>& paths)
     return block;
 }
 
-class Win32DropTest : public testing::Test {
+class Win32DropTest : public Win32FormTest {
 protected:
     void SetUp() override
     {
@@ -53,21 +48,7 @@ protected:
         // genew holds a picture of its own, which a drop must not walk.
         std::filesystem::create_directories(app_ / "genew");
         app_.Write("genew/sample.bmp", EightBit(DistinctTable(256, 250)));
-        Application->SetExeName((app_ / "palette-viewer.exe").string());
-        Application->Initialize();
-        CurrentPalette = {};
-        form_ = std::make_unique<TForm1>(nullptr);
-        Form1 = form_.get();
-        form_->Show();
-        handle_ = static_cast<Win32FormWindow*>(form_->Native())->Handle();
-    }
-
-    void TearDown() override
-    {
-        Form1 = nullptr;
-        form_.reset();
-        Application->SetExeName({});
-        Application->OnException = nullptr;
+        Win32FormTest::SetUp();
     }
 
     // Posts the drop and handles every message that it leads to.
@@ -82,10 +63,7 @@ protected:
 
     std::wstring Art(const std::wstring& name) const { return art_.Path().wstring() + L"\\" + name; }
 
-    TemporaryFolder app_;
     TemporaryFolder art_;
-    std::unique_ptr<TForm1> form_;
-    HWND handle_ = nullptr;
     std::vector<std::string> failures_;
 };
 

@@ -3,13 +3,8 @@
 // is about to take its next message, and nothing left after Repaint, which
 // paints at once. It needs a display (under Wine, an X server), so the Wine
 // real-window test runs it.
-#include "Unit1.h"
-
-#include "TemporaryFolder.h"
-#include "Win32FormWindow.h"
+#include "Win32FormTest.h"
 #include "Win32Window.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,26 +13,15 @@ bool Same(const RECT& one, const RECT& other)
     return EqualRect(&one, &other) != FALSE;
 }
 
-class Win32InvalidationTest : public testing::Test {
+class Win32InvalidationTest : public Win32FormTest {
 protected:
     void SetUp() override
     {
-        Application->SetExeName((app_ / "palette-viewer.exe").string());
-        Application->Initialize();
-        form_ = std::make_unique<TForm1>(nullptr);
-        Form1 = form_.get();
-        form_->Show();
+        Win32FormTest::SetUp();
         // Whatever the first show left to paint.
         InvalidateWaitingWindows();
-        UpdateWindow(static_cast<Win32FormWindow*>(form_->Native())->Handle());
+        UpdateWindow(handle_);
         image_ = static_cast<Win32Window*>(form_->Image2->Native())->Handle();
-    }
-
-    void TearDown() override
-    {
-        Form1 = nullptr;
-        form_.reset();
-        Application->SetExeName({});
     }
 
     // The part of the control that the system has marked for painting.
@@ -48,8 +32,6 @@ protected:
         return update;
     }
 
-    TemporaryFolder app_;
-    std::unique_ptr<TForm1> form_;
     HWND image_ = nullptr;
 };
 

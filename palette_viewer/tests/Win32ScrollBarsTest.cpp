@@ -4,36 +4,14 @@
 // counting against the other's room. A bar shown once goes again as soon as
 // the contents fit. It needs a display (under Wine, an X server), so the
 // Wine real-window tests run it, at 96 and at 144 dpi.
-#include "Unit1.h"
-
-#include "TemporaryFolder.h"
-#include "Win32FormWindow.h"
-
-#include <gtest/gtest.h>
+#include "Win32FormTest.h"
 
 #include <algorithm>
 
 namespace {
 
-class Win32ScrollBarsTest : public testing::Test {
+class Win32ScrollBarsTest : public Win32FormTest {
 protected:
-    void SetUp() override
-    {
-        Application->SetExeName((app_ / "palette-viewer.exe").string());
-        Application->Initialize();
-        form_ = std::make_unique<TForm1>(nullptr);
-        Form1 = form_.get();
-        form_->Show();
-        handle_ = static_cast<Win32FormWindow*>(form_->Native())->Handle();
-    }
-
-    void TearDown() override
-    {
-        Form1 = nullptr;
-        form_.reset();
-        Application->SetExeName({});
-    }
-
     // The controls' extent in the client area, from the child windows
     // themselves, with the contents scrolled to their start.
     SIZE Contents() const
@@ -70,10 +48,6 @@ protected:
     }
 
     bool Shows(DWORD bar) const { return (GetWindowLongPtrA(handle_, GWL_STYLE) & bar) != 0; }
-
-    TemporaryFolder app_;
-    std::unique_ptr<TForm1> form_;
-    HWND handle_ = nullptr;
 };
 
 TEST_F(Win32ScrollBarsTest, EachBarShowsExactlyWhileTheContentsDoNotFitAndGoesWhenTheyDo)

@@ -234,18 +234,8 @@ for _ in $(seq 150); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; d
 echo "real window under Wine: place, size, caption, both grids, a tooltip, the saved 1024 bytes, the task-bar entry, the error box, a metafile and Alt+F4 as expected"
 
 # Once more on a screen of 144 pixels per inch, set in the registry of a
-# prefix of the test's own: the shared prefix's files linked, its registry
-# copied, since Wine writes that.
-density_prefix="$work/prefix-144"
-# The server writes the registry as it exits: wait for it, so that no file
-# of the prefix changes while it is copied.
-wineserver -w
-cp -al "$WINEPREFIX" "$density_prefix"
-for registry in "$WINEPREFIX"/*.reg; do
-  rm "$density_prefix/$(basename "$registry")"
-  cp "$registry" "$density_prefix/"
-done
-export WINEPREFIX="$density_prefix"
+# prefix of the test's own.
+use_own_wine_prefix "$work/prefix-144"
 for key in 'HKCU\Control Panel\Desktop' 'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
   wine reg add "$key" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null
 done

@@ -32,6 +32,21 @@ start_display() {
   export DISPLAY=":$(head -n1 "$work/display")"
 }
 
+# A Wine prefix of the caller's own at DEST, made from the shared one in
+# WINEPREFIX and then exported in its place: the shared prefix's files
+# linked, its registry copied, since Wine writes that. The server writes the
+# registry as it exits: it is waited for, so that no file of the prefix
+# changes while it is copied.
+use_own_wine_prefix() {  # DEST
+  wineserver -w
+  cp -al "$WINEPREFIX" "$1"
+  for registry in "$WINEPREFIX"/*.reg; do
+    rm "$1/$(basename "$registry")"
+    cp "$registry" "$1/"
+  done
+  export WINEPREFIX="$1"
+}
+
 wait_for_caption() {  # window, caption
   for _ in $(seq 100); do
     [ "$(xdotool getwindowname "$1")" = "$2" ] && return
