@@ -7,6 +7,7 @@
 #endif
 
 #include "Exceptions.h"
+#include "WorkInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,6 @@
 
 namespace {
 
-// Input k: its number as text, or a failure of one of the kinds that the
-// messages tell apart.
-std::string Produce(std::size_t k)
-{
-    if (k % 97 == 5)
-        throw EOSError("System Error.  Code: 5.\nAccess is denied", 5);
-    if (k % 89 == 3)
-        throw std::bad_alloc();
-    if (k % 7 == 0)
-        throw EReadError("Stream read error " + std::to_string(k));
-    return std::string(k % 50, 'x') + std::to_string(k);
-}
-
 using Runner = void (*)(std::size_t, unsigned, const std::function<std::string(std::size_t)>&,
                         const std::function<void(std::size_t, Outcome<std::string>&)>&);
 
@@ -35,10 +23,10 @@ void ExpectEveryInputInOrder(Runner run, unsigned workers)
 {
     constexpr std::size_t count = 5000;
     std::size_t next = 0;
-    run(count, workers, Produce, [&](std::size_t k, Outcome<std::string>& outcome) {
+    run(count, workers, ProduceInput, [&](std::size_t k, Outcome<std::string>& outcome) {
         ASSERT_EQ(k, next++);
         try {
-            EXPECT_EQ(outcome.Get(), Produce(k)) << k;
+            EXPECT_EQ(outcome.Get(), ProduceInput(k)) << k;
         } catch (const EOSError& error) {
             EXPECT_EQ(k % 97, 5u) << k;
             EXPECT_EQ(error.ErrorCode, 5);

@@ -5,6 +5,7 @@
 
 #include "Exceptions.h"
 #include "TemporaryFolder.h"
+#include "WorkInputs.h"
 
 #include <gtest/gtest.h>
 
@@ -177,15 +178,7 @@ void SampleWalk(ProcessPool::WalkSink& sink, std::size_t count)
     for (std::size_t k = 0; k < count; ++k) {
         if (k % 61 == 0 || k % ProcessPool::Block == 0)
             sink.Message("before " + std::to_string(k) + "\n", k % 2 == 0);
-        sink.Input(k, "input " + std::to_string(k), [k] {
-            if (k % 97 == 5)
-                throw EOSError("System Error.  Code: 5.\nAccess is denied", 5);
-            if (k % 89 == 3)
-                throw std::bad_alloc();
-            if (k % 7 == 0)
-                throw EReadError("Stream read error " + std::to_string(k));
-            return std::string(k % 50, 'x');
-        });
+        sink.Input(k, "input " + std::to_string(k), [k] { return ProduceInput(k); });
     }
     sink.Message("last\n", true);
 }
