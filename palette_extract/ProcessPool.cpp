@@ -303,8 +303,8 @@ public:
 
     InProcessSink(const std::function<void(std::string&, Outcome<std::string>&)>& consume,
                   const std::function<void(const std::string&, bool)>& tell, std::size_t handOverAt,
-                  std::size_t from = 0)
-        : consume_(consume), tell_(tell), handOverAt_(handOverAt), from_(from)
+                  const WalkTally& handedOver = {})
+        : consume_(consume), tell_(tell), handOverAt_(handOverAt), from_(handedOver.next), handedOver_(handedOver)
     {
     }
 
@@ -312,6 +312,7 @@ public:
     {
         if (HandsOverAt(k))
             throw HandOver{};
+        Reach(k);
         tally_.Mix(name);
         tally_.next = k + 1;
         if (k < from_)
@@ -330,14 +331,25 @@ public:
     {
         if (HandsOverAt(tally_.next))
             throw HandOver{};
+        Reach(tally_.next);
         tally_.Mix(text);
         if (tally_.next >= from_)
             tell_(text, fails);
     }
 
     const WalkTally& Tally() const { return tally_; }
+    // Whether a walk taken up where another left off found what that one
+    // found before it; one that ran out of memory early finds less.
+    bool FoundAsHandedOver() const { return from_ == 0 || agreed_; }
 
 private:
+    void Reach(std::size_t place)
+    {
+        if (place >= from_ && !reached_) {
+            reached_ = true;
+            agreed_ = tally_.next == handedOver_.next && tally_.hash == handedOver_.hash;
+        }
+    }
     // A block at least is read here in any case.
     bool HandsOverAt(std::size_t place) const
     {
@@ -349,9 +361,16 @@ private:
     const std::function<void(const std::string&, bool)>& tell_;
     std::size_t handOverAt_;
     std::size_t from_;
+    WalkTally handedOver_;
+    bool reached_ = false;
+    bool agreed_ = false;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
     WalkTally tally_;
 };
+
+// Told when the processes' walks found different inputs.
+constexpr char FoldersChanged[] =
+    "palette-extract: the folders changed while they were read; some inputs may be missing or shown twice\n";
 
 // What a worker's walk ended with.
 struct WalkEnd {
@@ -534,20 +553,34 @@ void RunWalkInOrderOfBytes(unsigned jobs, const std::function<void(WalkSink&)>& 
     const WalkTally handedOver = inProcess.Tally();
     RequireNoOtherThread();
     Workers workers;
-    for (unsigned job = 0; job < jobs; ++job) {
-        if (!workers.Start([&](int pipe) {
-                WorkerSink sink(job, jobs, pipe, handedOver);
-                walk(sink);
-                sink.Finish();
-            })) {
-            // The rest here, then.
-            workers.End(true);
-            InProcessSink rest(consume, tell, SIZE_MAX, handedOver.next);
-            walk(rest);
-            return;
+    std::vector<PipeReader> readers;
+    // False when the system gives no pipe or process, or no memory for the
+    // workers and their pipes' buffers.
+    const auto started = [&] {
+        try {
+            for (unsigned job = 0; job < jobs; ++job) {
+                if (!workers.Start([&](int pipe) {
+                        WorkerSink sink(job, jobs, pipe, handedOver);
+                        walk(sink);
+                        sink.Finish();
+                    }))
+                    return false;
+            }
+            readers = workers.Readers();
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
         }
+    };
+    if (!started()) {
+        // The rest here, then, which needs the least.
+        workers.End(true);
+        InProcessSink rest(consume, tell, SIZE_MAX, handedOver);
+        walk(rest);
+        if (!rest.FoundAsHandedOver())
+            tell(FoldersChanged, true);
+        return;
     }
-    std::vector<PipeReader> readers = workers.Readers();
     std::size_t k = handedOver.next;
     WalkEnd found;
     unsigned last = 0;  // the job that ended the walk
@@ -588,8 +621,7 @@ void RunWalkInOrderOfBytes(unsigned jobs, const std::function<void(WalkSink&)>& 
     // Where a folder changed between the workers' walks, they numbered its
     // inputs apart.
     if (!same)
-        tell("palette-extract: the folders changed while they were read; some inputs may be missing or shown twice\n",
-             true);
+        tell(FoldersChanged, true);
     workers.End(false);
 }
 

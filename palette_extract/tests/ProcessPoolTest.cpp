@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <future>
 #include <new>
@@ -20,6 +21,7 @@
 #include <string>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -28,6 +30,10 @@
 #include <vector>
 
 namespace {
+
+// Told when the processes' walks found different inputs.
+constexpr char FoldersChangedText[] =
+    "palette-extract: the folders changed while they were read; some inputs may be missing or shown twice\n";
 
 // True when the test's process has no child left, running or unreaped.
 bool NoChildLeft()
@@ -256,9 +262,7 @@ TEST(ProcessPool, WalksThatDifferAreTold)
     for (const auto& walk : walks) {
         const std::vector<std::string> seen = WalkSeen(4, walk);
         ASSERT_FALSE(seen.empty());
-        EXPECT_EQ(seen.back(),
-                  "failing palette-extract: the folders changed while they were read; some inputs may be missing or "
-                  "shown twice\n");
+        EXPECT_EQ(seen.back(), "failing " + std::string(FoldersChangedText));
     }
     ::munmap(started, sizeof(std::atomic<int>));
     EXPECT_TRUE(NoChildLeft());
@@ -324,6 +328,111 @@ TEST(ProcessPool, AWorkerWhoseWalkRaisesEndsThereAndRunsNothingOfTheCaller)
             << outOfMemory;
     }
     ::munmap(escaped, sizeof(std::atomic<int>));
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(ProcessPool, AWalkWhoseWorkersFindNoMemoryIsReadInTheCallingProcess)
+{
+    // Each worker's pipe has a buffer of its own in the calling process: 128
+    // of them need more than the address space left to it below.
+    constexpr unsigned jobs = 128;
+    constexpr std::size_t count = ProcessPool::WalkHandOver + 1000;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t tool = ::fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        ::close(report[0]);
+        // The address space mapped now (statm's first field, in pages), and a
+        // mebibyte more.
+        std::size_t pages = 0;
+        if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%zu", &pages) != 1)
+                pages = 0;
+            std::fclose(statm);
+        }
+        const rlim_t room = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+        const rlimit limit{room, room};
+        // 'N': the limit holds no allocation back here, 'R': the walk raised,
+        // 'S': it stopped short, 'W': every input arrived in order.
+        char result = 'N';
+        if (pages != 0 && ::setrlimit(RLIMIT_AS, &limit) == 0) {
+            try {
+                const std::vector<char> probe(16 << 20);
+            } catch (const std::bad_alloc&) {
+                result = 'R';
+            }
+        }
+        if (result == 'R') {
+            try {
+                std::size_t next = 0;
+                ProcessPool::RunWalkInOrderOfBytes(
+                    jobs,
+                    [](ProcessPool::WalkSink& sink) {
+                        for (std::size_t k = 0; k < count; ++k)
+                            sink.Input(k, std::to_string(k), [] { return std::string(); });
+                    },
+                    [&](std::string& name, Outcome<std::string>& outcome) {
+                        next += outcome.value.has_value() && name == std::to_string(next);
+                    },
+                    [](const std::string&, bool) {});
+                result = next == count ? 'W' : 'S';
+            } catch (const std::bad_alloc&) {
+            }
+        }
+        if (::write(report[1], &result, 1) != 1)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char result = 0;
+    const bool told = ::read(report[0], &result, 1) == 1;
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    if (!told || result == 'N')
+        GTEST_SKIP() << "the limit holds no allocation back here (a reserve of an earlier thread's arena, or a "
+                        "sanitizer's allocator)";
+    EXPECT_EQ(result, 'W');
+    EXPECT_TRUE(NoChildLeft());
+}
+
+TEST(ProcessPool, AWalkTakenUpHereWhenNoWorkerStartsIsCheckedAgainstTheFirst)
+{
+    // With no descriptor left for a pipe, the calling process walks again
+    // and takes up where it left off; the second walk finds a name fewer
+    // before that place, as one that runs out of memory early does.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t tool = ::fork();
+    ASSERT_GE(tool, 0);
+    if (tool == 0) {
+        ::close(report[0]);
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            ::_exit(1);
+        while (::open("/dev/null", O_RDONLY | O_CLOEXEC) >= 0) {
+        }
+        int walks = 0;
+        const std::vector<std::string> seen = WalkSeen(4, [&](ProcessPool::WalkSink& sink) {
+            const std::size_t skipped = ++walks == 2 ? 3 : SIZE_MAX;
+            for (std::size_t k = 0, place = 0; k < ProcessPool::WalkHandOver + 100; ++k)
+                if (k != skipped)
+                    sink.Input(place++, std::to_string(k), [] { return std::string(); });
+        });
+        const char result = walks != 2 ? 'N' : seen.back() == "failing " + std::string(FoldersChangedText) ? 'T' : 'S';
+        if (::write(report[1], &result, 1) != 1)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    char result = 0;
+    EXPECT_EQ(::read(report[0], &result, 1), 1);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(tool, &status, 0), tool);
+    // 'T': told, 'S': silent, 'N': not walked twice.
+    EXPECT_EQ(result, 'T');
     EXPECT_TRUE(NoChildLeft());
 }
 
