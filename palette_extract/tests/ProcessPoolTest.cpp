@@ -4,6 +4,7 @@
 #include "ProcessPool.h"
 
 #include "Exceptions.h"
+#include "Sanitizers.h"
 #include "TemporaryFolder.h"
 #include "WorkInputs.h"
 
@@ -333,6 +334,8 @@ TEST(ProcessPool, AWorkerWhoseWalkRaisesEndsThereAndRunsNothingOfTheCaller)
 
 TEST(ProcessPool, AWalkWhoseWorkersFindNoMemoryIsReadInTheCallingProcess)
 {
+    if (UnderASanitizer)
+        GTEST_SKIP() << "a sanitizer's allocator does not fail an allocation past the address space's limit";
     // Each worker's pipe has a buffer of its own in the calling process: 128
     // of them need more than the address space left to it below.
     constexpr unsigned jobs = 128;
@@ -391,8 +394,7 @@ TEST(ProcessPool, AWalkWhoseWorkersFindNoMemoryIsReadInTheCallingProcess)
     int status = 0;
     ASSERT_EQ(::waitpid(tool, &status, 0), tool);
     if (!told || result == 'N')
-        GTEST_SKIP() << "the limit holds no allocation back here (a reserve of an earlier thread's arena, or a "
-                        "sanitizer's allocator)";
+        GTEST_SKIP() << "the limit holds no allocation back here (a reserve of an earlier thread's arena)";
     EXPECT_EQ(result, 'W');
     EXPECT_TRUE(NoChildLeft());
 }
@@ -408,6 +410,9 @@ TEST(ProcessPool, AWalkTakenUpHereWhenNoWorkerStartsIsCheckedAgainstTheFirst)
     ASSERT_GE(tool, 0);
     if (tool == 0) {
         ::close(report[0]);
+        // A walk first while descriptors remain: a sanitizer's first check of
+        // a call through the sink takes a pipe of its own.
+        WalkSeen(1, [](ProcessPool::WalkSink& sink) { sink.Input(0, "0", [] { return std::string(); }); });
         const rlimit limit{64, 64};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             ::_exit(1);

@@ -6,6 +6,7 @@
 
 #include "BitmapBytes.h"
 #include "Exceptions.h"
+#include "Sanitizers.h"
 #include "TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -194,19 +195,6 @@ std::vector<OptionText> ManualOptions(const std::string& page)
         option.text = Words(option.text);
     return options;
 }
-
-// A sanitizer maps its shadow memory at the start: no small address space holds it.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool UnderASanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-constexpr bool UnderASanitizer = true;
-#else
-constexpr bool UnderASanitizer = false;
-#endif
-#else
-constexpr bool UnderASanitizer = false;
-#endif
 
 // The lines of text, without their line breaks.
 std::vector<std::string> LinesOf(const std::string& text)
