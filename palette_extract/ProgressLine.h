@@ -109,5 +109,7 @@ private:
     ClearingBuffer messagesBuffer_;
     std::ostream output_;
     std::ostream messages_;
+#ifndef _WIN32
     bool clearsOnBrokenPipe_ = false;  // SIGPIPE clears the line before it ends the run
+#endif
 };
