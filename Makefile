@@ -187,9 +187,9 @@ test-sanitize:
 	cd $(SANITIZE_DIR) && ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) -E '^RealWindow\.'
 
-# palette-extract's tests, -j's threads among them, under ThreadSanitizer in
-# a build of its own (TSan and ASan do not go together). Qt stays out: the
-# command links no toolkit.
+# palette-extract's tests, OrderedWork's threads (-j on Windows) among them,
+# under ThreadSanitizer in a build of its own (TSan and ASan do not go
+# together). Qt stays out: the command links no toolkit.
 TSAN_DIR := build-tsan
 
 test-tsan:

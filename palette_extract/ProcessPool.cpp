@@ -404,8 +404,13 @@ public:
             for (const int descriptor : pipes_)
                 ::close(descriptor);
             ::close(channel[0]);
-            body(channel[1]);
-            ::_exit(0);
+            // Nothing that body raises may unwind into the caller's code,
+            // which would then run on in the worker as a second tool.
+            try {
+                body(channel[1]);
+            } catch (...) {
+            }
+            ::_exit(1);
         }
         ::close(channel[1]);
         if (worker < 0) {

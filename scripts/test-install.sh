@@ -79,11 +79,11 @@ done
 # The manual names every option and every format that --help does.
 "$prefix/bin/palette-extract" --help >"$work/help.txt"
 # An option line names a short and a long form ("-o, --output=FILE") or one.
-for option in $(grep -E '^  -' "$work/help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
+for option in $(grep -E '^  -' "$work/help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z0-9-]*'); do
   grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-extract.txt" || fail "palette-extract.1 lacks $option"
 done
 "$prefix/bin/palette-viewer" --help >"$work/viewer-help.txt"
-for option in $(grep -E '^  -' "$work/viewer-help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z-]*'); do
+for option in $(grep -E '^  -' "$work/viewer-help.txt" | grep -oE -- '--?[a-zA-Z][a-zA-Z0-9-]*'); do
   grep -qE -- "^ *(-[a-zA-Z], )?$option\b" "$work/palette-viewer.txt" || fail "palette-viewer.1 lacks $option"
 done
 # The install's page tells the install's genew: its samples are put in once

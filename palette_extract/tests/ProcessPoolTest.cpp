@@ -286,4 +286,45 @@ TEST(ProcessPool, AWorkerThatDiesInAWalkEndsTheRunWithAMessage)
     EXPECT_TRUE(NoChildLeft());
 }
 
+TEST(ProcessPool, AWorkerWhoseWalkRaisesEndsThereAndRunsNothingOfTheCaller)
+{
+    // Set by a worker that came back into this test's code, as a second copy of the caller.
+    auto* const escaped = static_cast<std::atomic<int>*>(
+        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(escaped, MAP_FAILED);
+    new (escaped) std::atomic<int>(0);
+    const pid_t self = ::getpid();
+    constexpr std::size_t raising = ProcessPool::WalkHandOver + 10;
+    std::vector<std::string> seen;
+    for (const bool outOfMemory : {false, true}) {
+        try {
+            seen = WalkSeen(4, [&](ProcessPool::WalkSink& sink) {
+                for (std::size_t k = 0; k < 2000; ++k) {
+                    // The walk itself, not an input's reading, raises in the workers.
+                    if (k == raising && ::getpid() != self) {
+                        if (outOfMemory)
+                            throw std::bad_alloc();
+                        throw std::runtime_error("walk failed");
+                    }
+                    sink.Input(k, std::to_string(k), [] { return std::string(); });
+                }
+            });
+        } catch (...) {
+            if (::getpid() != self) {
+                escaped->fetch_add(1);
+                ::_exit(0);
+            }
+            throw;
+        }
+        EXPECT_EQ(escaped->load(), 0) << outOfMemory;
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back(), "failing palette-extract: a worker process ended early: input " +
+                                   std::to_string(raising / ProcessPool::Block * ProcessPool::Block + 1) +
+                                   " and those after it were not read\n")
+            << outOfMemory;
+    }
+    ::munmap(escaped, sizeof(std::atomic<int>));
+    EXPECT_TRUE(NoChildLeft());
+}
+
 }  // namespace
