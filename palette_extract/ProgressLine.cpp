@@ -1,8 +1,47 @@
 #include "ProgressLine.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <utility>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The width of the line on the terminal, for ClearProgressLineBeforeExit.
+volatile std::sig_atomic_t widthOnTerminal = 0;
+
+#ifndef _WIN32
+// A reader of standard output that left ends the run by SIGPIPE, which
+// would leave the line for the shell's prompt to follow on the same row.
+void ClearThenEnd(int signal)
+{
+    ClearProgressLineBeforeExit();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#endif
+
+}  // namespace
+
+void ClearProgressLineBeforeExit()
+{
+#ifndef _WIN32
+    const std::sig_atomic_t width = widthOnTerminal;
+    if (width <= 0)
+        return;
+    char spaces[64];
+    std::fill(std::begin(spaces), std::end(spaces), ' ');
+    [[maybe_unused]] ssize_t written = ::write(2, "\r", 1);
+    for (std::sig_atomic_t left = width; left > 0; left -= static_cast<std::sig_atomic_t>(sizeof spaces))
+        written = ::write(2, spaces, std::min<std::size_t>(static_cast<std::size_t>(left), sizeof spaces));
+    written = ::write(2, "\r", 1);
+    widthOnTerminal = 0;
+#endif
+}
 
 ProgressLine::ProgressLine(std::ostream& out, std::ostream& err, bool shown, bool outIsTerminal, std::size_t columns,
                            Clock clock)
@@ -13,12 +52,28 @@ ProgressLine::ProgressLine(std::ostream& out, std::ostream& err, bool shown, boo
     // A message goes out as soon as it is written, as on the stream it stands for.
     output_.flags(out.flags());
     messages_.flags(err.flags());
+#ifndef _WIN32
+    // Only where the signal would end the run: a caller that ignores it has
+    // the writes fail instead, which the program's output handles.
+    struct sigaction previous {};
+    if (shown_ && ::sigaction(SIGPIPE, nullptr, &previous) == 0 && (previous.sa_flags & SA_SIGINFO) == 0 &&
+        previous.sa_handler == SIG_DFL) {
+        struct sigaction clearing {};
+        clearing.sa_handler = ClearThenEnd;
+        sigemptyset(&clearing.sa_mask);
+        clearsOnBrokenPipe_ = ::sigaction(SIGPIPE, &clearing, nullptr) == 0;
+    }
+#endif
 }
 
 ProgressLine::~ProgressLine()
 {
     Clear();
     messages_.flush();
+#ifndef _WIN32
+    if (clearsOnBrokenPipe_)
+        std::signal(SIGPIPE, SIG_DFL);
+#endif
 }
 
 void ProgressLine::Clear()
@@ -28,6 +83,7 @@ void ProgressLine::Clear()
     err_ << '\r' << std::string(drawnWidth_, ' ') << '\r';
     err_.flush();
     drawnWidth_ = 0;
+    widthOnTerminal = 0;
 }
 
 void ProgressLine::DrawWhenDue()
@@ -49,6 +105,7 @@ void ProgressLine::DrawWhenDue()
         err_ << std::string(drawnWidth_ - text.size(), ' ');
     err_.flush();
     drawnWidth_ = std::max(drawnWidth_, text.size());
+    widthOnTerminal = static_cast<std::sig_atomic_t>(drawnWidth_);
     lastDrawn_ = now;
 }
 

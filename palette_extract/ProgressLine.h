@@ -15,6 +15,11 @@
 #include <streambuf>
 #include <string>
 
+// The line off the terminal at once, for a run that ends without its
+// destructors: a reader of standard output that left ends it so. Safe in a
+// signal handler; nothing when no line is drawn.
+void ClearProgressLineBeforeExit();
+
 class ProgressLine {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -104,4 +109,7 @@ private:
     ClearingBuffer messagesBuffer_;
     std::ostream output_;
     std::ostream messages_;
+#ifndef _WIN32
+    bool clearsOnBrokenPipe_ = false;  // SIGPIPE clears the line before it ends the run
+#endif
 };

@@ -1,6 +1,7 @@
 #include "StandardOutput.h"
 
 #include "ExtractCommand.h"
+#include "ProgressLine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -103,8 +104,10 @@ bool StandardOutput::Buffer::Drain(bool last)
         const long written = WriteOut(at, std::size_t(pptr() - at), last);
         if (written < 0 && errno == EINTR)
             continue;
-        if (written < 0 && errno == EPIPE)
+        if (written < 0 && errno == EPIPE) {
+            ClearProgressLineBeforeExit();
             std::_Exit(ExitStatus::FileFailed);
+        }
         // Nothing taken of the few bytes of a cut character: they wait.
         if (written == 0 && !last && pptr() - at < 4)
             break;

@@ -32,6 +32,22 @@ status=0
 wine "$build/palette-extract.exe" --check "$(winepath -w "$check/cut.bmp")" >/dev/null 2>"$check/err" || status=$?
 [ "$status" = 1 ] && grep -q ': Stream read error\.$' "$check/err" || { echo "FAIL: --check gave $status: $(cat "$check/err")" >&2; exit 1; }
 echo "palette-extract.exe: the table on standard output byte for byte, and a bad file's message"
+# A full disk, which a file size limit of 4 KiB stands for (its signal
+# ignored, so that the write fails): a hard-linked output is written in
+# place, and one that would grow past the limit keeps its old bytes and
+# size. The server is started first, free of the limit, unless one runs.
+gpl="$check/linked.gpl"
+head -c 1000 /dev/zero | tr '\0' '#' >"$gpl"
+ln "$gpl" "$check/other.gpl"
+cp "$gpl" "$check/old.gpl"
+wineserver -p5 2>/dev/null || true
+status=0
+(trap '' XFSZ; ulimit -f 4; wine "$build/palette-extract.exe" -f gpl -o "$(winepath -w "$gpl")" \
+  "$(winepath -w "$check/sunset-8bit-256.bmp")") 2>"$check/err" || status=$?
+[ "$status" = 1 ] && grep -q '^palette-extract: Cannot replace file ' "$check/err" ||
+  { echo "FAIL: the save past a full disk gave $status: $(cat "$check/err")" >&2; exit 1; }
+cmp "$gpl" "$check/old.gpl" || { echo "FAIL: the save past a full disk changed the old bytes" >&2; exit 1; }
+echo "palette-extract.exe: an output written in place that a full disk refuses keeps its old bytes"
 "$source_dir/palette_extract/tests/wine_names_test.sh" "$build/palette-extract.exe" "$build/make-samples.exe"
 
 echo "== Memory under Wine"

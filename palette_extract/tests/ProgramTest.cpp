@@ -755,3 +755,57 @@ TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndNothingOfItInAFile)
         << "cleared before the message: " << seen;
     EXPECT_EQ(std::regex_replace(std::regex_replace(seen, drawn, ""), cleared, ""), inFile.err);
 }
+
+// A reader of the output that leaves while the line is drawn, as `| head`
+// does: the run ends by SIGPIPE, or by EPIPE where the caller ignores the
+// signal, and the line is cleared first, not left for the prompt to follow.
+TEST_F(ProgramTest, AReaderThatLeavesMidRunTakesTheProgressLineWithIt)
+{
+    const Bytes picture = BuildBitmapFile({.colorTable = DistinctTable(256, 9), .pixels = IndexRows(4, 2)});
+    const std::string path = folder_.Write("a.bmp", picture).string();
+    const std::string late = (folder_ / "late").string();
+    const std::string output = (folder_ / "output").string();
+    ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+    // The late pipe holds the run past the second; the 2,000 lines after it
+    // are more than a pipe holds, so a write meets the closed reader.
+    std::vector<std::string> arguments = {"--list", "-j", "1", late};
+    arguments.insert(arguments.end(), 2000, path);
+    for (const char* limits : {"", "trap '' PIPE &&"}) {
+        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(terminal, 0);
+        ASSERT_EQ(::grantpt(terminal), 0);
+        ASSERT_EQ(::unlockpt(terminal), 0);
+        const std::string terminalName = ::ptsname(terminal);
+        const int side = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
+        ASSERT_GE(side, 0);
+        termios mode{};
+        ASSERT_EQ(::tcgetattr(side, &mode), 0);
+        ::cfmakeraw(&mode);
+        ASSERT_EQ(::tcsetattr(side, TCSANOW, &mode), 0);
+        // The reader opens the output, then leaves at once.
+        std::thread reader([&] {
+            const int descriptor = ::open(output.c_str(), O_RDONLY);
+            if (descriptor >= 0)
+                ::close(descriptor);
+        });
+        ProgramOutcome outcome;
+        {
+            LatePipes pipes({late}, picture);
+            pipes.FillFrom(std::chrono::milliseconds(1200), std::chrono::milliseconds(0));
+            outcome = RunProgram(arguments, "/dev/null", output, terminalName, limits);
+        }
+        reader.join();
+        std::filesystem::remove(late);
+        std::string seen;
+        ::fcntl(terminal, F_SETFL, O_NONBLOCK);
+        char piece[4096];
+        for (ssize_t got; (got = ::read(terminal, piece, sizeof piece)) > 0;)
+            seen.append(piece, static_cast<std::size_t>(got));
+        ::close(side);
+        ::close(terminal);
+        const std::string how = *limits == 0 ? "SIGPIPE" : "EPIPE";
+        EXPECT_NE(outcome.status, 0) << how;
+        EXPECT_TRUE(std::regex_search(seen, std::regex("\rpalette-extract: 1 of 2001 files"))) << how << ": " << seen;
+        EXPECT_TRUE(std::regex_search(seen, std::regex("\r +\r$"))) << how << ", cleared at the end: " << seen;
+    }
+}

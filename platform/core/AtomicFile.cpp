@@ -56,6 +56,17 @@ bool FirstSaveInto(const std::string& folder)
 }
 
 namespace AtomicFileSystem {
+
+void WriteAll(const Handle& file, std::span<const std::uint8_t> bytes, bool through)
+{
+    while (!bytes.empty()) {
+        const std::size_t written = WriteSome(file, bytes, through);
+        if (written == 0)
+            throw CreateFailure(Errors.diskFull);
+        bytes = bytes.subspan(written);
+    }
+}
+
 namespace {
 
 // Tries attempt with fresh names until it gives something: a name can be
@@ -69,16 +80,6 @@ auto UnderAFreshName(Attempt attempt)
             return std::pair(std::move(*done), std::move(name));
     }
     throw CreateFailure(Errors.nameTaken);
-}
-
-void WriteAll(const Handle& file, std::span<const std::uint8_t> bytes, bool through = false)
-{
-    while (!bytes.empty()) {
-        const std::size_t written = WriteSome(file, bytes, through);
-        if (written == 0)
-            throw CreateFailure(Errors.diskFull);
-        bytes = bytes.subspan(written);
-    }
 }
 
 // A save holds its temporary file, locked or unshared, from the moment the
@@ -347,7 +348,7 @@ void Save::TakeTargetsPlace()
 void Save::WriteInPlace() const
 {
     const Handle file = OpenInPlace(target_);
-    Reserve(file, pending_.size());
+    Reserve(file, pending_);
     WriteAll(file, pending_);
     SetSize(file, pending_.size());
     Flush(file);

@@ -408,8 +408,9 @@ Handle OpenInPlace(const Target& target)
 // The file keeps its old size, and the write extends it: a crash before
 // the write ends then leaves no zeros after the old bytes. A file system
 // that cannot reserve without growing the file gets the growing reservation.
-void Reserve(const Handle& file, std::uint64_t size)
+void Reserve(const Handle& file, std::span<const std::uint8_t> bytes)
 {
+    const std::uint64_t size = bytes.size();
     struct stat status {};
     if (::fstat(file.Native(), &status) != 0)
         throw CreateFailure(errno);

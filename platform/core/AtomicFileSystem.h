@@ -133,6 +133,8 @@ bool TakeIdentity(const Handle& file, const Target& target);
 // Writes what it can of bytes, at least one byte unless the system took none;
 // through tells a device or a pipe from a file of the save's own.
 std::size_t WriteSome(const Handle& file, std::span<const std::uint8_t> bytes, bool through);
+// Every byte, or the failure.
+void WriteAll(const Handle& file, std::span<const std::uint8_t> bytes, bool through = false);
 void Flush(const Handle& file);
 
 // Puts the closed or open temporary file name in the target's place.
@@ -151,11 +153,11 @@ void SyncFolder(const Target& target);
 
 // The direct-write fallback's steps: the target opened as it is (or created,
 // in an append-only folder) and locked against other writers until it is
-// closed, its space for size bytes reserved (restoring the old size on
-// failure) and the file positioned at its start, and its end set once the
-// bytes are written.
+// closed, its space for the bytes reserved with no zeros past the old end
+// (restoring the old size on failure) and the file positioned at its start,
+// and its end set once the bytes are written.
 Handle OpenInPlace(const Target& target);
-void Reserve(const Handle& file, std::uint64_t size);
+void Reserve(const Handle& file, std::span<const std::uint8_t> bytes);
 void SetSize(const Handle& file, std::uint64_t size);
 
 }  // namespace AtomicFileSystem

@@ -211,16 +211,27 @@ Handle OpenInPlace(const Target& target)
     return file;
 }
 
-void Reserve(const Handle& file, std::uint64_t size)
+// Windows cannot reserve space and keep the size (SetEndOfFile grows the
+// file with zeros; FileAllocationInfo is missing under Wine), so the bytes
+// past the old end are written first: a crash then leaves the old bytes
+// followed by new ones, not by zeros, and a full disk fails before any old
+// byte changes.
+void Reserve(const Handle& file, std::span<const std::uint8_t> bytes)
 {
     LARGE_INTEGER oldSize{};
     if (!GetFileSizeEx(file.Native(), &oldSize))
         throw CreateFailure(GetLastError());
-    const LONGLONG newSize = static_cast<LONGLONG>(size);
-    if (newSize > oldSize.QuadPart && !SetSizeOf(file.Native(), newSize)) {
-        const DWORD error = GetLastError();
-        SetSizeOf(file.Native(), oldSize.QuadPart);
-        throw CreateFailure(error);
+    const auto oldEnd = static_cast<std::uint64_t>(oldSize.QuadPart);
+    if (bytes.size() > oldEnd) {
+        try {
+            if (!SetFilePointerEx(file.Native(), oldSize, nullptr, FILE_BEGIN))
+                throw CreateFailure(GetLastError());
+            WriteAll(file, bytes.subspan(static_cast<std::size_t>(oldEnd)));
+        } catch (const CreateFailure&) {
+            // The write's failure is the one to report, not this one's.
+            SetSizeOf(file.Native(), oldSize.QuadPart);
+            throw;
+        }
     }
     LARGE_INTEGER start{};
     if (!SetFilePointerEx(file.Native(), start, nullptr, FILE_BEGIN))

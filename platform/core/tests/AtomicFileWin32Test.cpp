@@ -1,3 +1,4 @@
+#include "AtomicFileSystem.h"
 #include "AtomicFileTest.h"
 #include "TestNames.h"
 
@@ -66,6 +67,33 @@ TEST_F(AtomicFileTest, EveryHardLinkGetsTheNewBytes)
     EXPECT_EQ(Contents(folder_ / "palette"), bytes_);
     EXPECT_EQ(Contents(folder_ / "other"), bytes_);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"other", "palette"}));
+}
+
+// A hard-linked file that grows is written in place. What a crash right
+// after its reservation would leave: the old bytes, then nothing or the new
+// bytes where they belong, never zeros. The whole save then gives both names
+// the new bytes.
+TEST_F(AtomicFileTest, AFileGrownInPlaceHoldsNoZerosAfterItsReservation)
+{
+    const std::vector<std::uint8_t> old(100, 0x11);
+    Put(folder_ / "palette", old);
+    const std::string target = (folder_ / "palette").string();
+    ASSERT_TRUE(CreateHardLinkA((folder_ / "other").string().c_str(), target.c_str(), nullptr));
+    const std::vector<std::uint8_t> grown(300, 0x5A);
+    {
+        using namespace AtomicFileSystem;
+        const Handle file = OpenInPlace(LookAt(target, nullptr));
+        Reserve(file, grown);
+    }
+    const std::vector<std::uint8_t> left = Contents(folder_ / "palette");
+    ASSERT_GE(left.size(), old.size());
+    EXPECT_TRUE(std::equal(old.begin(), old.end(), left.begin()));
+    EXPECT_TRUE(
+        std::equal(left.begin() + std::ptrdiff_t(old.size()), left.end(), grown.begin() + std::ptrdiff_t(old.size())))
+        << "zeros past the old bytes";
+    WriteFileAtomically(target, grown);
+    EXPECT_EQ(Contents(folder_ / "palette"), grown);
+    EXPECT_EQ(Contents(folder_ / "other"), grown);
 }
 
 // Saves at once to a hard-linked file, which is written in place: one that
