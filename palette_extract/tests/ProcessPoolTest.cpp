@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -35,6 +36,28 @@ namespace {
 // Told when the processes' walks found different inputs.
 constexpr char FoldersChangedText[] =
     "palette-extract: the folders changed while they were read; some inputs may be missing or shown twice\n";
+
+// A counter that the workers share with the test: memory mapped before the
+// fork, so that what a child adds the parent sees.
+class SharedCounter {
+public:
+    SharedCounter()
+        : counter_(static_cast<std::atomic<int>*>(
+              ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0)))
+    {
+        if (counter_ == MAP_FAILED)
+            throw std::system_error(errno, std::generic_category(), "mmap");
+        new (counter_) std::atomic<int>(0);
+    }
+    SharedCounter(const SharedCounter&) = delete;
+    SharedCounter& operator=(const SharedCounter&) = delete;
+    ~SharedCounter() { ::munmap(counter_, sizeof(std::atomic<int>)); }
+
+    std::atomic<int>* operator->() const { return counter_; }
+
+private:
+    std::atomic<int>* counter_;
+};
 
 // True when the test's process has no child left, running or unreaped.
 bool NoChildLeft()
@@ -245,10 +268,7 @@ TEST(ProcessPool, WalksThatDifferAreTold)
     // Each process finds one input more than the one that started before it,
     // as when a folder grows while they read it; or the workers find other
     // names than the calling process found before it handed the walk over.
-    auto* const started = static_cast<std::atomic<int>*>(
-        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(started, MAP_FAILED);
-    new (started) std::atomic<int>(0);
+    const SharedCounter started;
     const pid_t self = ::getpid();
     const std::vector<std::function<void(ProcessPool::WalkSink&)>> walks = {
         [&](ProcessPool::WalkSink& sink) {
@@ -265,7 +285,6 @@ TEST(ProcessPool, WalksThatDifferAreTold)
         ASSERT_FALSE(seen.empty());
         EXPECT_EQ(seen.back(), "failing " + std::string(FoldersChangedText));
     }
-    ::munmap(started, sizeof(std::atomic<int>));
     EXPECT_TRUE(NoChildLeft());
 }
 
@@ -294,10 +313,7 @@ TEST(ProcessPool, AWorkerThatDiesInAWalkEndsTheRunWithAMessage)
 TEST(ProcessPool, AWorkerWhoseWalkRaisesEndsThereAndRunsNothingOfTheCaller)
 {
     // Set by a worker that came back into this test's code, as a second copy of the caller.
-    auto* const escaped = static_cast<std::atomic<int>*>(
-        ::mmap(nullptr, sizeof(std::atomic<int>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
-    ASSERT_NE(escaped, MAP_FAILED);
-    new (escaped) std::atomic<int>(0);
+    const SharedCounter escaped;
     const pid_t self = ::getpid();
     constexpr std::size_t raising = ProcessPool::WalkHandOver + 10;
     std::vector<std::string> seen;
@@ -328,7 +344,6 @@ TEST(ProcessPool, AWorkerWhoseWalkRaisesEndsThereAndRunsNothingOfTheCaller)
                                    " and those after it were not read\n")
             << outOfMemory;
     }
-    ::munmap(escaped, sizeof(std::atomic<int>));
     EXPECT_TRUE(NoChildLeft());
 }
 

@@ -682,6 +682,53 @@ private:
     std::thread filler_;
 };
 
+// A pseudo-terminal in raw mode, so that the bytes arrive as written, no
+// line ending turned into two: the program is given its Name as a file, and
+// the test reads what was drawn there.
+class RawTerminal {
+public:
+    RawTerminal() : primary_(::posix_openpt(O_RDWR | O_NOCTTY))
+    {
+        if (primary_ < 0 || ::grantpt(primary_) != 0 || ::unlockpt(primary_) != 0)
+            return;
+        name_ = ::ptsname(primary_);
+        side_ = ::open(name_.c_str(), O_RDWR | O_NOCTTY);
+        termios mode{};
+        if (side_ < 0 || ::tcgetattr(side_, &mode) != 0)
+            return;
+        ::cfmakeraw(&mode);
+        raw_ = ::tcsetattr(side_, TCSANOW, &mode) == 0;
+    }
+    RawTerminal(const RawTerminal&) = delete;
+    RawTerminal& operator=(const RawTerminal&) = delete;
+    ~RawTerminal()
+    {
+        if (side_ >= 0)
+            ::close(side_);
+        if (primary_ >= 0)
+            ::close(primary_);
+    }
+
+    bool Ready() const { return raw_; }
+    const std::string& Name() const { return name_; }
+    // Everything written to the terminal so far.
+    std::string Drawn() const
+    {
+        std::string seen;
+        ::fcntl(primary_, F_SETFL, O_NONBLOCK);
+        char piece[4096];
+        for (ssize_t got; (got = ::read(primary_, piece, sizeof piece)) > 0;)
+            seen.append(piece, static_cast<std::size_t>(got));
+        return seen;
+    }
+
+private:
+    int primary_ = -1;
+    int side_ = -1;
+    std::string name_;
+    bool raw_ = false;
+};
+
 // Standard error a terminal, as a user's shell gives it: the line appears
 // once the run has gone on for a second, is redrawn in place, is cleared
 // before the message of a broken file and at the end, and what is left is
@@ -701,32 +748,16 @@ TEST_F(ProgramTest, ALongRunShowsItsProgressOnATerminalAndNothingOfItInAFile)
                                                 late[1],  late[2], late[3]};
     const std::string output = (folder_ / "listing").string();
 
-    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(::grantpt(terminal), 0);
-    ASSERT_EQ(::unlockpt(terminal), 0);
-    const std::string terminalName = ::ptsname(terminal);
-    // Raw: the bytes arrive as written, no line ending turned into two.
-    const int side = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(side, 0);
-    termios mode{};
-    ASSERT_EQ(::tcgetattr(side, &mode), 0);
-    ::cfmakeraw(&mode);
-    ASSERT_EQ(::tcsetattr(side, TCSANOW, &mode), 0);
+    const RawTerminal terminal;
+    ASSERT_TRUE(terminal.Ready());
     ProgramOutcome shown;
     {
         LatePipes pipes(late, picture);
         pipes.FillFrom(std::chrono::milliseconds(1200), std::chrono::milliseconds(400));
-        shown = RunProgram(arguments, "/dev/null", output, terminalName);
+        shown = RunProgram(arguments, "/dev/null", output, terminal.Name());
     }
     const auto listed = TemporaryFolder::Read(output);
-    std::string seen;
-    ::fcntl(terminal, F_SETFL, O_NONBLOCK);
-    char piece[4096];
-    for (ssize_t got; (got = ::read(terminal, piece, sizeof piece)) > 0;)
-        seen.append(piece, static_cast<std::size_t>(got));
-    ::close(side);
-    ::close(terminal);
+    const std::string seen = terminal.Drawn();
 
     for (const std::string& path : late)
         std::filesystem::remove(path);
@@ -771,17 +802,8 @@ TEST_F(ProgramTest, AReaderThatLeavesMidRunTakesTheProgressLineWithIt)
     std::vector<std::string> arguments = {"--list", "-j", "1", late};
     arguments.insert(arguments.end(), 2000, path);
     for (const char* limits : {"", "trap '' PIPE &&"}) {
-        const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(terminal, 0);
-        ASSERT_EQ(::grantpt(terminal), 0);
-        ASSERT_EQ(::unlockpt(terminal), 0);
-        const std::string terminalName = ::ptsname(terminal);
-        const int side = ::open(terminalName.c_str(), O_RDWR | O_NOCTTY);
-        ASSERT_GE(side, 0);
-        termios mode{};
-        ASSERT_EQ(::tcgetattr(side, &mode), 0);
-        ::cfmakeraw(&mode);
-        ASSERT_EQ(::tcsetattr(side, TCSANOW, &mode), 0);
+        const RawTerminal terminal;
+        ASSERT_TRUE(terminal.Ready());
         // The reader opens the output, then leaves at once.
         std::thread reader([&] {
             const int descriptor = ::open(output.c_str(), O_RDONLY);
@@ -792,17 +814,11 @@ TEST_F(ProgramTest, AReaderThatLeavesMidRunTakesTheProgressLineWithIt)
         {
             LatePipes pipes({late}, picture);
             pipes.FillFrom(std::chrono::milliseconds(1200), std::chrono::milliseconds(0));
-            outcome = RunProgram(arguments, "/dev/null", output, terminalName, limits);
+            outcome = RunProgram(arguments, "/dev/null", output, terminal.Name(), limits);
         }
         reader.join();
         std::filesystem::remove(late);
-        std::string seen;
-        ::fcntl(terminal, F_SETFL, O_NONBLOCK);
-        char piece[4096];
-        for (ssize_t got; (got = ::read(terminal, piece, sizeof piece)) > 0;)
-            seen.append(piece, static_cast<std::size_t>(got));
-        ::close(side);
-        ::close(terminal);
+        const std::string seen = terminal.Drawn();
         const std::string how = *limits == 0 ? "SIGPIPE" : "EPIPE";
         EXPECT_NE(outcome.status, 0) << how;
         EXPECT_TRUE(std::regex_search(seen, std::regex("\rpalette-extract: 1 of 2001 files"))) << how << ": " << seen;
