@@ -162,7 +162,7 @@ void ExtractInputs::AddPaths(const std::vector<std::string>& paths, const std::v
                        .streamTaken = again});
             continue;
         }
-        walked_.emplace(found[k].identity.device, found[k].identity.file);
+        NoteWalked(found[k].identity);
         std::vector<FileIdentity> ancestors = {found[k].identity};
         AddFolder(path, JoinPath(path, "x").size() - 1, rules, ancestors);
     }
@@ -231,7 +231,7 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
                     notice(entry.path, "a loop: it leads to a folder above it, skipped", true);
                     continue;
                 }
-                walked_.emplace(entry.identity.device, entry.identity.file);
+                NoteWalked(entry.identity);
                 ancestors.push_back(entry.identity);
                 AddFolder(entry.path, relativeStart, rules, ancestors);
                 ancestors.pop_back();
@@ -254,6 +254,13 @@ void ExtractInputs::AddFolder(const std::string& folder, std::size_t relativeSta
         notice(folder, ShownText(FailureDisplayText(SysErrorMessage(result))), true);
     if (walking_)
         walking_(Count());
+}
+
+void ExtractInputs::NoteWalked(const FileIdentity& identity)
+{
+    // A walk that visits and forgets its inputs is never asked, and holds no list.
+    if (!visit_)
+        walked_.emplace(identity.device, identity.file);
 }
 
 bool ExtractInputs::WalksFolder(const FileIdentity& identity) const

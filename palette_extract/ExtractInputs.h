@@ -142,6 +142,8 @@ private:
                    std::vector<FileIdentity>& ancestors);
     // One more input; in a walk, visited and forgotten.
     void Add(std::string name, InputPlace place);
+    // A folder read, for WalksFolder.
+    void NoteWalked(const FileIdentity& identity);
 
     std::vector<std::string> names_;
     std::vector<InputPlace> places_;
@@ -149,7 +151,7 @@ private:
     std::function<void(std::size_t)> visit_;
     Notice notice_;
     std::map<std::size_t, int> unreachable_;                    // inputs that name nothing, with the system's code
-    std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // the folders walked, for loops and for -o
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked_;  // the folders walked, for -o
     bool failed_ = false;
     std::function<void(std::size_t)> walking_;
 };
