@@ -12,7 +12,7 @@
 struct FolderCache {
     std::mutex lock;
     bool sized = false;
-    std::size_t limit = 0;
+    std::size_t spare = 0;  // the open-file limit past what the program needs outside the budget
     std::size_t size = 0;
     std::size_t taken = 0;
     // The folders that keep a descriptor, from the least recently lent.
@@ -27,9 +27,8 @@ struct FolderCache {
 
     void SizeFrom(std::size_t openFiles)
     {
-        limit = openFiles;
-        size = limit > Limits::DescriptorsOutsideBudget ? limit - Limits::DescriptorsOutsideBudget : 0;
-        size = std::min(size, Limits::MaxDescriptorBudget);
+        spare = openFiles > Limits::DescriptorsOutsideBudget ? openFiles - Limits::DescriptorsOutsideBudget : 0;
+        size = std::min(spare, Limits::MaxDescriptorBudget);
         sized = true;
     }
 
@@ -109,9 +108,7 @@ std::size_t MostWorkers()
     FolderCache& cache = FolderCache::Process();
     const std::lock_guard guard(cache.lock);
     cache.SizeOnFirstUse();
-    const std::size_t spare =
-        cache.limit > Limits::DescriptorsOutsideBudget ? cache.limit - Limits::DescriptorsOutsideBudget : 0;
-    return std::max<std::size_t>(spare / 2, 1);
+    return std::max<std::size_t>(cache.spare / 2, 1);
 }
 
 std::size_t Taken()
