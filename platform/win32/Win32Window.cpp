@@ -40,10 +40,7 @@ HWND CreateTooltipWindow(HWND form, TOOLINFOA tool)
 
 Win32Window::~Win32Window()
 {
-    if (invalidationWaits_) {
-        std::vector<Win32Window*>& waiting = WaitingWindows();
-        waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
-    }
+    LeaveWaitingList();
     // A form takes its child windows with it; theirs may be gone already.
     if (handle_ != nullptr && IsWindow(handle_))
         DestroyWindow(handle_);
@@ -69,11 +66,7 @@ void Win32Window::Invalidate()
 
 void Win32Window::Repaint()
 {
-    if (invalidationWaits_) {
-        std::vector<Win32Window*>& waiting = WaitingWindows();
-        waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
-        invalidationWaits_ = false;
-    }
+    LeaveWaitingList();
     RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
 }
 
@@ -83,6 +76,15 @@ void InvalidateWaitingWindows()
     waiting.swap(WaitingWindows());
     for (Win32Window* window : waiting)
         window->InvalidateNow();
+}
+
+void Win32Window::LeaveWaitingList()
+{
+    if (!invalidationWaits_)
+        return;
+    std::vector<Win32Window*>& waiting = WaitingWindows();
+    waiting.erase(std::remove(waiting.begin(), waiting.end(), this), waiting.end());
+    invalidationWaits_ = false;
 }
 
 void Win32Window::InvalidateNow()

@@ -83,6 +83,8 @@ protected:
 private:
     friend void InvalidateWaitingWindows();
     void InvalidateNow();
+    // Off the list of windows waiting for their invalidation, where it is on it.
+    void LeaveWaitingList();
 
     bool invalidationWaits_ = false;
 };
